@@ -182,9 +182,7 @@ void KeyedRowsTests::nothingAboveARowThatComesOrGoesMovesInAnyFrame() {
     const QStringList before = {"a", "b", "c", "d", "e"};
     page.sync(before);
     QVERIFY(QTest::qWaitForWindowExposed(&page.window));
-    layOut();
-    QTest::qWait(20);
-    layOut();
+    QVERIFY(layoutAtRest(page.window));
 
     // Where the change starts: the first row whose place it takes, else the end of the last row.
     qsizetype first = 0;
@@ -204,7 +202,7 @@ void KeyedRowsTests::nothingAboveARowThatComesOrGoesMovesInAnyFrame() {
     QVERIFY(still.watchedCount() >= 4);
 
     page.sync(after);
-    still.checkOnceLaidOut(layOut);
+    QVERIFY(still.checkOnceLaidOut());
     QVERIFY(still.frames() > 1);
     QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));
     QCOMPARE(page.rows->ids(), after);

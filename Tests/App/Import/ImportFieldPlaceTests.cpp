@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "EveryScreen.h"
 #include "FaultyVFS.h"
 #include "ImportTestSupport.h"
@@ -201,8 +202,8 @@ void ImportFieldPlaceTests::anImportThatLandsShowsItsOutcome() {
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), true);
     }
-    QTest::qWait(20);
-    settle();
+    // The outcome shows once the window has laid out what the import left.
+    QVERIFY(layoutAtRest(w.window));
     QLabel* outcome = view->resultLabel();
     QVERIFY(outcome->isVisible());
     const int top = outcome->mapTo(view->viewport(), QPoint()).y();

@@ -574,9 +574,8 @@ void ReviewCardsKeptTests::aModelFilingThatGoesMovesNothingAboveIt() {
     QScrollBar* scroll = area->verticalScrollBar();
     scroll->setValue(scroll->value() + row->mapTo(area->viewport(), QPoint(0, 0)).y() - 120);
     QVERIFY(scroll->value() + 200 < scroll->maximum());
-    settle();
-    QTest::qWait(20);
-    settle();
+    QVERIFY(testing::waitUntilUpToDate(*view));
+    QVERIFY(testing::layoutAtRest(w.window));
     const auto yOf = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); };
     const int top = yOf(row);
     testing::StillPage still(&w.window, area, [&](const QWidget* widget) {
@@ -598,8 +597,9 @@ void ReviewCardsKeptTests::aModelFilingThatGoesMovesNothingAboveIt() {
         return delta;
     }, nullptr, [&done](bool) { done = true; });
     QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
-    QVERIFY(testing::waitUntilUpToDate(*view));
-    still.checkOnceLaidOut([] { settle(); });
+    // The page follows the write in steps: the lists made anew on a worker, the cards dropped and made again a few
+    // a turn, then the layout they ask for.
+    QVERIFY(still.checkOnceLaidOut([&] { return testing::waitUntilUpToDate(*view); }));
     QVERIFY(still.frames() > 1);
     QCOMPARE(view->findChildren<QPushButton*>("looksRight").size(), 15);
     QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));

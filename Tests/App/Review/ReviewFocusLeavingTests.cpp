@@ -58,12 +58,9 @@ ReviewGroupCard* cardFor(ReviewView& view, const std::string& groupID) {
     return nullptr;
 }
 
-// Lets queued work, layouts and the window's timers run, as a pause of the user's would.
-void rest() {
-    layOut();
-    QTest::qWait(60);
-    layOut();
-}
+// Lets queued work, layouts and the window's timers run, as a pause of the user's would: until the window's layout has
+// come to rest (LayoutAtRest.h). False when it never did.
+bool rest(const QWidget& window) { return layoutAtRest(window); }
 
 }  // namespace
 
@@ -105,7 +102,7 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
     auto* area = view->findChild<QScrollArea*>();
     QScrollBar* scroll = area->verticalScrollBar();
     QVERIFY(everyCardMadeAtTheEnd(*view, *scroll));
-    rest();
+    QVERIFY(rest(w.window));
 
     // The cards saved are the first ones; the field in use is the name field of the card under them, the page at
     // its top or scrolled to show that field just under the view's top.
@@ -114,7 +111,7 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
     QVERIFY(cards.size() > first + saved + 1);
     QLineEdit* field = cards[first + saved]->nameField();
     scroll->setValue(atTop ? 0 : field->mapTo(area->widget(), QPoint(0, 0)).y() - 60);
-    rest();
+    QVERIFY(rest(w.window));
     const auto inView = [&](const QWidget* widget) {
         const int top = widget->mapTo(area->viewport(), QPoint(0, 0)).y();
         return top >= 0 && top + widget->height() <= area->viewport()->height();
@@ -140,11 +137,11 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
         QTest::mouseClick(cards[i]->saveButton(), Qt::LeftButton);
         QVERIFY(cards[i]->isFiling());
     }
-    rest();
+    QVERIFY(rest(w.window));
     QTest::mouseClick(field, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
     QTest::keyClicks(field, " Corner");
-    rest();
+    QVERIFY(rest(w.window));
     const QPoint place = drawnAt(field);
     {
         DrawnPlaces frames(field);
@@ -152,7 +149,7 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
         QTRY_VERIFY_WITH_TIMEOUT(!w.runtime->isSaving(), 20000);
         for (const std::string& id : savedIDs) QTRY_VERIFY(!cardFor(*view, id));
         QVERIFY(waitUntilUpToDate(*view));
-        rest();
+        QVERIFY(rest(w.window));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         QVERIFY2(frames.allAt(place), qPrintable(frames.describe()));
     }
@@ -160,8 +157,7 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
     const auto still = [&](const char* step, const std::function<void()>& act) {
         StillPage page(&w.window, area);
         act();
-        rest();
-        page.check();
+        QVERIFY2(page.checkOnceLaidOut([&] { return waitUntilUpToDate(*view); }), step);
         QVERIFY2(page.frames() > 1, step);
         QVERIFY2(page.firstMove().isEmpty(), qPrintable(QString("%1: %2; the largest move %3 px over %4 frames")
                                                             .arg(step, page.firstMove())
@@ -201,7 +197,7 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
     if (other) {
         QTest::mouseClick(field, Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
-        rest();
+        QVERIFY(rest(w.window));
     } else {
         other = field;
     }
@@ -211,14 +207,14 @@ void ReviewFocusLeavingTests::theFocusLeavingMovesNothing() {
 
     // Another screen, then Review again: the page starts at its bar, and ends at its last box.
     w.runtime->setSection(AppSection::transactions);
-    rest();
+    QVERIFY(rest(w.window));
     w.runtime->setSection(AppSection::review);
     view = qobject_cast<ReviewView*>(w.window.currentScreen());
     QVERIFY(view);
     area = view->findChild<QScrollArea*>();
     scroll = area->verticalScrollBar();
     QVERIFY(everyCardMadeAtTheEnd(*view, *scroll));
-    rest();
+    QVERIFY(rest(w.window));
     QWidget* content = area->widget();
     QLayout* column = content->layout();
     QCOMPARE(content->contentsMargins().top(), 0);

@@ -26,6 +26,7 @@
 
 #include "AppTestSupport.h"
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "ReviewHousehold.h"
 #include "Import/ImportModel.h"
 #include "../Import/ImportTestSupport.h"
@@ -579,9 +580,7 @@ void ReviewModelRunTests::theCardInUseStaysAndItsFieldInPlaceWhileTheModelAnswer
         controller->start(asked);
         QVERIFY2(waitUntil([&] { return !controller->isSuggesting() && model->running() == 0; }, 20'000), where);
         QVERIFY2(testing::waitUntilUpToDate(*view), where);
-        testing::layOut();
-        QTest::qWait(20);
-        testing::layOut();
+        QVERIFY2(testing::layoutAtRest(*view), where);
 
         barWatch.stop();
         // The bar kept its height through the run: nothing under it moved for it.

@@ -1464,13 +1464,7 @@ void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
     auto* view = shown.window.findChild<RulesView*>();
     QVERIFY(view);
     QScrollArea* page = view->findChild<QScrollArea*>();
-    auto layOut = [] {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
-    layOut();
+    QVERIFY(mossbridge::testing::layoutAtRest(shown.window));
     QList<MerchantRow*> rows = view->merchantRows();
     QVERIFY(rows.size() > 8);
     // The middle row of the list in the middle of the view: many rows above it.
@@ -1478,9 +1472,7 @@ void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
     const QWidget* viewport = page->viewport();
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() + middle->mapTo(viewport, QPoint(0, 0)).y() -
                                         viewport->height() / 2);
-    layOut();
-    QTest::qWait(20);
-    layOut();
+    QVERIFY(mossbridge::testing::layoutAtRest(shown.window));
     const auto yOf = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); };
     const int top = comes ? yOf(middle) + middle->height() : yOf(middle);
     QPointer<MerchantRow> going = middle;
@@ -1519,7 +1511,8 @@ void RulesScreenTests::aMerchantThatComesOrGoesMovesNothingAboveIt() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
     QVERIFY(shown.runtime->errorMessage().isEmpty());
-    still.checkOnceLaidOut(layOut);
+    // The screen follows the write as it lands: its rows are laid out once the window comes to rest.
+    QVERIFY(still.checkOnceLaidOut());
     QVERIFY(still.frames() > 1);
     QVERIFY2(still.largestMove() <= 2, qPrintable(still.moves()));
     QCOMPARE(view->listedMerchants().contains(name), comes);

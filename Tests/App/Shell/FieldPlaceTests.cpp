@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 
@@ -263,8 +264,7 @@ void FieldPlaceTests::holdLastsForOneChange() {
     DrawnPlaces frames(c.field);
     FieldPlace::holdFocus(&c.window);
     c.bar->show();
-    QTest::qWait(50);
-    layOut();
+    QVERIFY(mossbridge::testing::layoutAtRest(c.window));
     QCOMPARE(c.y(c.field), place);
     QVERIFY(!frames.frames().isEmpty());
     QVERIFY2(frames.allAt(mossbridge::testing::drawnAt(c.field)), qPrintable(frames.describe()));

@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "Reports/BudgetsTab.h"
 #include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
@@ -123,9 +124,7 @@ void FocusLeavingTests::aClickAimedAtAnotherBudgetLandsInIt() {
         QWidget* sidebar = w.window.findChild<QWidget*>("sidebar");
         QVERIFY(sidebar);
         sidebar->setFocus(Qt::MouseFocusReason);
-        layOut();
-        QTest::qWait(10);
-        layOut();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QCOMPARE(drawnAt(other), otherAt);
         QCOMPARE(drawnAt(field), place);
     }

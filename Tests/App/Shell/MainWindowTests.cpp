@@ -3,6 +3,7 @@
 // every screen's texts shown as written (no "&" taken as a mnemonic, no doubled "&" on show).
 
 #include <cmath>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -38,6 +40,41 @@ using mossbridge::testing::AppFixture;
 namespace {
 
 using Window = mossbridge::testing::ShownWindow;
+
+// The order in which a status text's moments come, for the tests of its time: marks the test sets on timers of its
+// own and each clearing of the status text, noted as they happen. The window's timer and the marks fire in the order
+// of their deadlines however late a busy machine runs them, so a test judges "still shown at t" or "gone by t" from
+// which came first, never from how long a wait took.
+class Moments : public QObject {
+public:
+    explicit Moments(LedgerRuntime& runtime) {
+        connect(&runtime, &LedgerRuntime::statusMessageChanged, this, [this](const QString& text) {
+            if (text.isEmpty()) order_ << QStringLiteral("cleared");
+        });
+    }
+    // Notes `name` `ms` from now, running `then` at that moment.
+    void markIn(int ms, const QString& name, std::function<void()> then = {}) {
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, name, then = std::move(then)] {
+            order_ << name;
+            if (then) then();
+        });
+    }
+    // Waits for `name` to happen; the guard only keeps a moment that never comes from holding the test.
+    bool waitFor(const QString& name) const {
+        return QTest::qWaitFor([&] { return order_.contains(name); }, 30'000);
+    }
+    // Whether `first` happened, and before `then` (or `then` never did).
+    bool before(const QString& first, const QString& then) const {
+        const qsizetype at = order_.indexOf(first);
+        const qsizetype later = order_.indexOf(then);
+        return at >= 0 && (later < 0 || at < later);
+    }
+    QString told() const { return order_.join(QStringLiteral(", ")); }
+    void clear() { order_.clear(); }
+
+private:
+    QStringList order_;
+};
 
 void saveImagePNG(QWidget& widget, const QString& name) { mossbridge::testing::savePicture(widget, name); }
 
@@ -339,27 +376,49 @@ void MainWindowTests::statusTextTimesOutFromItsOwnSetting() {
     Window w(fixture.runtime());
     w.window.setStatusLifetimeMs(1000);
 
+    Moments moments(*w.runtime);
+
     // Set again while it shows (two notes marked as fine one after the other), the same text keeps its time: it
-    // goes when the first setting's time is up.
+    // goes when the first setting's time is up, before a time of its own from the second setting would end.
     const QString marked =
         QString::fromUtf8("Marked as fine. To bring these notes back, use Settings \u2192 Report notes.");
     w.runtime->setStatusMessage(marked);
-    QTest::qWait(600);
-    w.runtime->setStatusMessage(marked);
-    QCOMPARE(w.runtime->statusMessage(), marked);
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 700);
+    QString shownWhenSetAgain;
+    QString shownOnceSetAgain;
+    moments.markIn(600, "set again", [&] {
+        shownWhenSetAgain = w.runtime->statusMessage();
+        w.runtime->setStatusMessage(marked);
+        shownOnceSetAgain = w.runtime->statusMessage();
+    });
+    moments.markIn(1300, "the first setting's time well over");
+    QVERIFY(moments.waitFor("the first setting's time well over"));
+    QCOMPARE(shownWhenSetAgain, marked);
+    QCOMPARE(shownOnceSetAgain, marked);
+    QVERIFY2(moments.before("set again", "cleared"), qPrintable(moments.told()));
+    QVERIFY2(moments.before("cleared", "the first setting's time well over"), qPrintable(moments.told()));
 
+    moments.clear();
+    QString shownAfterItsOwnStart;
     w.runtime->setStatusMessage("First.");
-    QTest::qWait(600);
-    w.runtime->setStatusMessage("Second.");  // a new text gets its own time
-    QTest::qWait(600);
-    QCOMPARE(w.runtime->statusMessage(), QString("Second."));
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 700);
+    moments.markIn(600, "second set", [&] {
+        w.runtime->setStatusMessage("Second.");  // a new text gets its own time
+        moments.markIn(600, "into the second's time",
+                       [&] { shownAfterItsOwnStart = w.runtime->statusMessage(); });
+        moments.markIn(1300, "the second's time well over");
+    });
+    QVERIFY(moments.waitFor("the second's time well over"));
+    QCOMPARE(shownAfterItsOwnStart, QString("Second."));
+    QVERIFY2(moments.before("into the second's time", "cleared"), qPrintable(moments.told()));
+    QVERIFY2(moments.before("cleared", "the second's time well over"), qPrintable(moments.told()));
+    QVERIFY(w.runtime->statusMessage().isEmpty());
 
     // Gone, the same text set again is a new confirmation with its own time.
+    moments.clear();
+    QString shownAgain;
     w.runtime->setStatusMessage("Second.");
-    QTest::qWait(600);
-    QCOMPARE(w.runtime->statusMessage(), QString("Second."));
+    moments.markIn(600, "into its new time", [&] { shownAgain = w.runtime->statusMessage(); });
+    QVERIFY(moments.waitFor("into its new time"));
+    QCOMPARE(shownAgain, QString("Second."));
 
     // The error text has no timer.
     w.runtime->setErrorMessage("Stays.");
@@ -390,6 +449,8 @@ void MainWindowTests::aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows() {
 
     if (setBeforeTheNotice) w.runtime->setStatusMessage(saved);
     w.runtime->showWaitingNotice("closing", QString::fromUtf8("Saving\u2026"), true);
+    // Shown first, its time runs out under the notice: waited for, however late a busy machine lets it come.
+    if (setBeforeTheNotice) QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusConfirmation().isEmpty(), 30'000);
     QTest::qWait(500);
     if (setWhileCovered) w.runtime->setStatusMessage(saved);
     QTest::qWait(100);
@@ -397,9 +458,16 @@ void MainWindowTests::aConfirmationUnderAWaitingNoticeGetsItsTimeOnceItShows() {
     w.runtime->clearWaitingNotice("closing");
     if (setAfter) w.runtime->setStatusMessage(saved);
     QCOMPARE(w.runtime->statusMessage(), saved);
-    QTest::qWait(150);
-    QCOMPARE(w.runtime->statusMessage(), saved);  // its time started when it showed
-    QTRY_VERIFY_WITH_TIMEOUT(w.runtime->statusMessage().isEmpty(), 1000);
+    Moments moments(*w.runtime);
+    // Its time started when it showed: still shown halfway through it, gone once it is well over.
+    QString shownHalfway;
+    moments.markIn(150, "halfway", [&] { shownHalfway = w.runtime->statusMessage(); });
+    moments.markIn(1150, "its time well over");
+    QVERIFY(moments.waitFor("its time well over"));
+    QCOMPARE(shownHalfway, saved);
+    QVERIFY2(moments.before("halfway", "cleared"), qPrintable(moments.told()));
+    QVERIFY2(moments.before("cleared", "its time well over"), qPrintable(moments.told()));
+    QVERIFY(w.runtime->statusMessage().isEmpty());
     QVERIFY(w.runtime->statusConfirmation().isEmpty());
 }
 

@@ -1265,7 +1265,7 @@ void WindowMessagesTests::aLineDismissedMovesNoPage() {
     if (auto* reports = qobject_cast<ReportsView*>(w.window.currentScreen())) {
         QVERIFY(mossbridge::testing::settle(*reports));
     }
-    settledPlaces(&w.window, w.window.messageBars());
+    settledPlaces(w.window, w.window.messageBars());
     QScrollArea* area = pageArea(w.window.currentScreen());
     QVERIFY(area);
     QScrollBar* scroll = area->verticalScrollBar();
@@ -1295,20 +1295,14 @@ void WindowMessagesTests::aLineDismissedMovesNoPage() {
     const int barHeight = bar->height();
     dismiss(bar->lineDismissButtons()[1]);
     QTRY_COMPARE(w.runtime->errorLines().size(), std::size_t(1));
-    page.checkOnceLaidOut([] {
-        QTest::qWait(20);
-        settle();
-    });
+    QVERIFY(page.checkOnceLaidOut());
     QVERIFY2(bar->height() < barHeight, "the bar gave back the line's room");
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("the line went: " + page.moves()));
     QVERIFY(keyboard ? bar->dismissButton()->hasFocus() : field->hasFocus());
 
     dismiss(bar->dismissButton());
     QTRY_VERIFY(!bar->isVisible());
-    page.checkOnceLaidOut([] {
-        QTest::qWait(20);
-        settle();
-    });
+    QVERIFY(page.checkOnceLaidOut());
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("the bar went: " + page.moves()));
     QTRY_VERIFY(field->hasFocus());
     QCOMPARE(mossbridge::testing::drawnAt(field), place);

@@ -14,28 +14,32 @@
 #include <QTest>
 
 #include "Appearance/DisclosureButton.h"
+#include "LayoutAtRest.h"
 
 namespace mossbridge::testing {
 
 inline void openDisclosureTurningOnlyTheChevron(DisclosureButton* toggle) {
     QVERIFY(toggle);
-    QTRY_VERIFY(toggle->isVisible() && !toggle->geometry().isEmpty());
+    // Judged once the window's layout has come to rest: the group as laid out, not in a step on its way.
+    QVERIFY(layoutAtRest(*toggle));
+    QVERIFY(toggle->isVisible() && !toggle->geometry().isEmpty());
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->chevronName(), std::string_view("chevron.right"));
-    QTRY_VERIFY(toggle->width() >= toggle->sizeHint().width());
+    QVERIFY(toggle->width() >= toggle->sizeHint().width());
     QCOMPARE(toggle->fontMetrics().elidedText(toggle->text(), Qt::ElideRight, toggle->titleRect().width(),
                                               Qt::TextShowMnemonic),
              toggle->text());
     toggle->clearFocus();
-    QTest::qWait(20);
+    QVERIFY(layoutAtRest(*toggle));
     const QImage closed = toggle->grab().toImage();
 
     // The whole rectangle takes the click, its far end too.
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 4, toggle->height() / 2));
     QVERIFY(toggle->isChecked());
     QCOMPARE(toggle->chevronName(), std::string_view("chevron.down"));
+    // What the group shows comes in: the button is drawn once the window has laid it out.
     toggle->clearFocus();
-    QTest::qWait(20);
+    QVERIFY(layoutAtRest(*toggle));
     const QImage open = toggle->grab().toImage();
 
     QCOMPARE(open.size(), closed.size());

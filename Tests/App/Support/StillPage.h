@@ -6,7 +6,7 @@
 //
 //     StillPage page(&window, area);
 //     … the change …
-//     page.check();
+//     QVERIFY(page.checkOnceLaidOut());                // or page.check() for what is drawn now
 //     QVERIFY2(page.firstMove().isEmpty(), qPrintable(page.firstMove()));
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 
 namespace mossbridge::testing {
 
@@ -55,13 +56,16 @@ public:
 
     // Checks what is drawn now as a frame would.
     void check() { frame(); }
-    // Lets the window finish what a change asked of it (`finish`, a moment for the frames it paints, `finish`
-    // again), then checks what is drawn as a frame would.
-    void checkOnceLaidOut(const std::function<void()>& finish) {
-        finish();
-        QTest::qWait(20);
-        finish();
+    // Waits for what a change asked of the window to be over, then checks what is drawn as a frame would: first the
+    // screen's own work where it does some away from the window or in slices (`done`: the lists made on a worker and
+    // shown, say), then the window's layout, until a whole turn of the event loop passes with nothing in it laid
+    // out, moved, resized, shown or hidden (LayoutAtRest.h); every frame painted meanwhile is checked as it comes.
+    // False, with nothing more checked, when either never ends.
+    bool checkOnceLaidOut(const std::function<bool()>& done = {}) {
+        if (done && !done()) return false;
+        if (!window_ || !layoutAtRest(*window_)) return false;
         check();
+        return true;
     }
     int frames() const { return frames_; }
     int watchedCount() const { return static_cast<int>(inView_.size()); }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -23,6 +24,7 @@
 #include "Appearance/FileLineText.h"
 #include "Controls/HouseholdControls.h"
 #include "DrawnPlace.h"
+#include "LayoutAtRest.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
 #include "Transactions/NoteField.h"
@@ -178,11 +180,13 @@ void DetailFieldPlaceTests::theFieldInUseStaysAsAWaitingChangeLands() {
     QVERIFY(!name.isEmpty());
 
     FocusFrames frames(&w.window, name);
+    QSignalSpy rebuilt(transactions, &TransactionsView::rowsRebuilt);
     gate.open = true;
     QTRY_VERIFY_WITH_TIMEOUT(!w.runtime->isSaving(), 20000);
-    settle();
-    QTest::qWait(20);
-    settle();
+    // The writes land, the rows are built again away from the window and the detail is made again: judged once the
+    // rows are in and the window's layout has come to rest.
+    QVERIFY(QTest::qWaitFor([&] { return !rebuilt.isEmpty() && !transactions->rebuilding(); }, 30'000));
+    QVERIFY(layoutAtRest(w.window));
     // The detail made again: the field of the same name has the focus, what was typed, and the place.
     QWidget* now = QApplication::focusWidget();
     QVERIFY(now);
@@ -194,9 +198,7 @@ void DetailFieldPlaceTests::theFieldInUseStaysAsAWaitingChangeLands() {
     // Every frame the window painted drew the field in use, old or made again, at its place.
     for (const int frame : frames.frames()) QVERIFY2(std::abs(frame - place.y()) <= 2, qPrintable(frames.describe()));
     DrawnPlaces after(now);
-    settle();
-    QTest::qWait(30);
-    settle();
+    QVERIFY(layoutAtRest(w.window));
     QVERIFY2(std::abs(drawnAt(now).y() - place.y()) <= 2,
              qPrintable(QString("later, the field at %1, was at %2").arg(drawnAt(now).y()).arg(place.y())));
     for (const QPoint& frame : after.frames()) QVERIFY2(std::abs(frame.y() - place.y()) <= 2, qPrintable(after.describe()));
