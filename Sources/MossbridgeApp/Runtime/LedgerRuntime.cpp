@@ -49,7 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRestoringSentence = "Mossbridge is restoring a backup. Try again in a moment.";
 constexpr const char* kDamagedSentence =
     "Mossbridge found its data file damaged, so it saves nothing to it. Restore a backup from Settings, Data & "
     "Backups.";
@@ -345,10 +344,10 @@ void LedgerRuntime::setAfterLoadWork(bool running) {
 }
 
 bool LedgerRuntime::refuseWhileBusy() {
-    const char* sentence = restoring_ ? kRestoringSentence : loading_ ? kStillOpeningSentence : nullptr;
-    if (!sentence) return false;
+    if (!restoring_ && !loading_) return false;
     // Not a change that was lost: the work asked for was not begun, and the sentence goes once the file is free.
-    showNotice(kBusyKey, QString::fromUtf8(sentence));
+    showNotice(kBusyKey, restoring_ ? "Mossbridge is restoring " + restoringBackup_ + ". Try again in a moment."
+                                    : QString::fromUtf8(kStillOpeningSentence));
     return true;
 }
 
@@ -386,10 +385,17 @@ void LedgerRuntime::adoptLedger(Ledger ledger) {
 
 namespace {
 
-// Whether a file step that failed was a read (the filesystem_error's operation, which leads its text).
-bool wasRead(const fs::filesystem_error& error) {
+// What a file step that failed did to its file (the filesystem_error's operation, which leads its text).
+enum class FileStep { write, read, lock };
+FileStep stepOf(const fs::filesystem_error& error) {
     const std::string_view text = error.what();
-    return text.find("read: ") != std::string_view::npos && text.find("read: ") < 24;
+    const auto leads = [text](std::string_view operation) {
+        const std::size_t at = text.find(operation);
+        return at != std::string_view::npos && at < 24;
+    };
+    if (leads("lock: ")) return FileStep::lock;
+    if (leads("read: ")) return FileStep::read;
+    return FileStep::write;
 }
 
 // A file as the user knows it: never its path on this machine, nor the name of a copy the store makes for a moment.
@@ -406,16 +412,17 @@ QString fileAsKnown(const fs::path& file, const QString& backup) {
     return QStringLiteral("a file in its data folder");
 }
 
-// What the disk kept it from doing to `file`, as in "the disk refused to let it " + this: reading or writing the file,
-// or, for the copy a restore puts in place of the data file, putting the backup in place, the backup named as the user
-// chose it (or as the backup it was restoring, when a restore cut short is carried through at an opening).
-QString stepOn(const fs::path& file, bool read, const QString& backup) {
+// What the disk kept it from doing to `file`, as in "the disk refused to let it " + this: reading, writing or locking
+// the file, or, for the copy a restore puts in place of the data file, putting the backup in place, the backup named
+// as the user chose it (or as the backup it was restoring, when a restore cut short is carried through at an opening).
+QString stepOn(const fs::path& file, FileStep done, const QString& backup) {
     const std::string name = file.filename().string();
     if (name.starts_with(LedgerRuntime::kDataFileName) &&
         name.substr(std::string_view(LedgerRuntime::kDataFileName).size()).starts_with(".restoring")) {
         return "put " + (backup.isEmpty() ? QStringLiteral("the backup it was restoring") : backup) + " in place";
     }
-    return (read ? "read " : "write to ") + fileAsKnown(file, backup);
+    const char* verb = done == FileStep::lock ? "lock " : done == FileStep::read ? "read " : "write to ";
+    return verb + fileAsKnown(file, backup);
 }
 
 const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
@@ -489,8 +496,8 @@ QString backupAsKnown(const BackupManager::Info& backup, std::string_view zoneID
 BackupTrouble backupTrouble(const std::exception& error, const QString& backup) {
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const fs::path& file = fileError->path1();
-        const bool read = wasRead(*fileError);
-        const QString step = stepOn(file, read, backup);
+        const FileStep done = stepOf(*fileError);
+        const QString step = stepOn(file, done, backup);
         switch (fileError->code().value()) {
             case ENOSPC:
             case EDQUOT:
@@ -507,7 +514,9 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
                             : QStringLiteral("a file is in the place of its data folder"),
                         {}, "Move that file out of the way"};
             default:
-                return {"the disk refused to let it " + step, {}, kCheckTheDisk};
+                // A lock not had asks nothing of the disk's room: only that it answers.
+                return {"the disk refused to let it " + step, {},
+                        done == FileStep::lock ? kCheckConnected : kCheckTheDisk};
         }
     }
     const auto* storeError = dynamic_cast<const StoreError*>(&error);

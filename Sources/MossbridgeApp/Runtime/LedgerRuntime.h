@@ -364,8 +364,9 @@ public:
     // Pruning (after every backup: the newest 30 stay, and the newest of each reason) may remove any backup except
     // the one chosen here: from this call until the restore has run or failed, no backup made meanwhile (a safety
     // backup of a write queued before it, a daily backup, "Back Up Now") prunes it.
-    // A failure says what failed and what is as it was: "Mossbridge couldn't restore the backup, and your data is as
-    // it was: …" when nothing was replaced; "Mossbridge couldn't make the backup: …" for "Back Up Now".
+    // A failure says what failed and what is as it was, naming the backup as the backups list shows it: "Mossbridge
+    // couldn't restore the backup of Dec 10, 2026 at 1:30 AM, and your data is as it was, as is that backup: …" when
+    // nothing was replaced; "Mossbridge couldn't make the backup: …" for "Back Up Now".
     void restore(const BackupManager::Info& backup);
     // True from `restore` until the restored ledger is taken (or the restore failed).
     bool isRestoring() const { return restoring_; }
@@ -675,6 +676,8 @@ private:
     int workGeneration_ = 0;
     bool backingUp_ = false;
     bool restoring_ = false;
+    // The backup being restored, as the backups list shows it, for the sentences said while it is.
+    QString restoringBackup_;
     // The restore's file work has started: the queue holds until it hands over.
     bool restoreStarted_ = false;
     // The restore taken from the queue while the worker is not yet free for it.

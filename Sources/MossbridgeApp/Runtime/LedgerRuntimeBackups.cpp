@@ -33,7 +33,8 @@
 //       shown with no store behind it, every change refused, and a sentence that says what to do; where nothing can
 //       be read, the window shows no ledger rather than the one the file no longer holds, and says so. The data file
 //       is called damaged only when that read finds it so, and the chosen backup only when reading it did (a read
-//       the disk refused is said as the disk's).
+//       or a lock the disk refused is said as the disk's). Every line of a restore names the chosen backup by its
+//       date and time.
 //  5. Quitting during a restore, or with one waiting its turn, carries it out to its end without the event loop
 //     (the daily backup or full check on the worker gives way to it), then writes the edits queued behind it over
 //     the restored ledger, so none is dropped or lands on the ledger the user chose to leave; the data file is
@@ -61,10 +62,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBackingUpSentence = "Mossbridge is making a backup. Try again once it's done.";
+// Every line a restore leaves on the bar names the backup as the backups list shows it ("the backup of Dec 10, 2026
+// at 1:30 AM"), so that it still tells which once the status strip's confirmation has gone.
 constexpr const char* kRestoreWaitsSentence = "Mossbridge will restore the backup once the changes before it are saved.";
 const QString kRestoreWaitsKey = QStringLiteral("restore");
 const QString kBackingUpKey = QStringLiteral("#backing up");
-const QString kRestoreFailedAsItWas = QStringLiteral("Mossbridge couldn't restore the backup, and your data is as it was: ");
 
 // "Back Up Now" refused: the data file it copies is as it was.
 QString backupFailed(const BackupTrouble& trouble) {
@@ -74,10 +76,12 @@ QString backupFailed(const BackupTrouble& trouble) {
     return sentence + "Your data is saved and isn't affected. " + trouble.advice + ", then try again.";
 }
 
-// A restore refused before it was decided: the data file in place is the one the user had.
-QString restoreFailedAsItWas(const BackupTrouble& trouble, bool atItsBackup) {
-    return kRestoreFailedAsItWas + (atItsBackup ? "it couldn't first back up your data as it is now: " : QString()) +
-           trouble.said() + ". " + trouble.advice + ", then try again.";
+// A restore refused before it was decided: the data file in place is the one the user had, and the chosen backup,
+// which a restore only reads, is as it was made.
+QString restoreFailedAsItWas(const QString& backup, const BackupTrouble& trouble, bool atItsBackup) {
+    return "Mossbridge couldn't restore " + backup + ", and your data is as it was, as is that backup: " +
+           (atItsBackup ? "it couldn't first back up your data as it is now: " : QString()) + trouble.said() + ". " +
+           trouble.advice + ", then try again.";
 }
 
 // A file's identity on its disk, which a rename keeps.
@@ -108,19 +112,19 @@ const QString kReopenFailed =
                    "and reopen Mossbridge.");
 // The backup is in place (or is put there by the next start), but the file could not be opened to save to.
 const QString kRestoredUnopened =
-    QStringLiteral("Mossbridge restored the backup, but the disk kept it from opening the restored file, so changes "
+    QStringLiteral("Mossbridge restored %2, but the disk kept it from opening the restored file, so changes "
                    "can't be saved until it does (%1). Check that the disk is connected and not full or read-only, "
                    "then quit and reopen Mossbridge.");
 const QString kRestoredUnread =
-    QStringLiteral("Mossbridge restored the backup, but the disk kept it from reading the restored file, so nothing "
+    QStringLiteral("Mossbridge restored %2, but the disk kept it from reading the restored file, so nothing "
                    "can be shown or saved until it does (%1). Check that the disk is connected, then quit and reopen "
                    "Mossbridge.");
 const QString kRestoredDamaged =
-    QStringLiteral("Mossbridge restored the backup, but the restored data file is damaged. Restore another backup "
+    QStringLiteral("Mossbridge restored %1, but the restored data file is damaged. Restore another backup "
                    "from Settings, Data & Backups.");
 
 const QString kRestoredUnreadable =
-    QStringLiteral("Mossbridge restored the backup, but can't read the restored data file (%1). Restore another backup "
+    QStringLiteral("Mossbridge restored %2, but can't read the restored data file (%1). Restore another backup "
                    "from Settings, Data & Backups.");
 
 // The other ledger of each refused change made again over `ledger`: the change made on it, or stuck where it can't
@@ -249,6 +253,7 @@ void LedgerRuntime::restore(const BackupManager::Info& backup) {
         showNotice(kBackingUpKey, QString::fromUtf8(kBackingUpSentence));
         return;
     }
+    restoringBackup_ = backupAsKnown(backup, timeZoneID());
     setBackupWork(false, true);
     // Said for as long as the restore waits: it can be half a minute behind a large import.
     if (isSaving()) showWaitingNotice(kRestoreWaitsKey, QString::fromUtf8(kRestoreWaitsSentence));
@@ -394,6 +399,8 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     schedulePump();
     // Each outcome is said under the restore's keys, in place of what the last restore said: it stays beside the
     // refusals of changes until another restore, or the user, takes it away.
+    // The backup as the list the user chose it from shows it.
+    const QString chosen = backupAsKnown(work.backup, timeZoneID());
     const QString outcomeKey = QString::fromUtf8(kRestoreKey);
     const QString fileKey = QString::fromUtf8(kRestoredFileKey);
     clearNotice(outcomeKey);
@@ -401,13 +408,13 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
     if (work.storeKept) {
         store_ = std::move(work.store);
         emit storeChanged();
-        showNotice(outcomeKey, restoreFailedAsItWas(work.failure, true));
+        showNotice(outcomeKey, restoreFailedAsItWas(chosen, work.failure, true));
         return;
     }
     Opened& opened = *work.opened;
     if (!work.decided) {
         // Refused before it was decided: the file in place is the one the user had, as it was.
-        showNotice(outcomeKey, restoreFailedAsItWas(work.failure, false));
+        showNotice(outcomeKey, restoreFailedAsItWas(chosen, work.failure, false));
         if (!opened.store) {
             // Not opened again: what it holds is shown, read without writing, and every change is refused until it
             // opens.
@@ -425,15 +432,16 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
                          ".");
         if (!opened.store) {
             if (work.unopened) {
-                showNotice(fileKey, kRestoredUnopened.arg(opened.cause));
+                showNotice(fileKey, kRestoredUnopened.arg(opened.cause, chosen));
                 adoptLedger(std::move(*work.unopened));
             } else if (!opened.diskRefused) {
                 // A start can't open it either: the file itself is at fault.
-                showNotice(fileKey, opened.damaged ? kRestoredDamaged : kRestoredUnreadable.arg(opened.cause));
+                showNotice(fileKey, opened.damaged ? kRestoredDamaged.arg(chosen)
+                                                   : kRestoredUnreadable.arg(opened.cause, chosen));
                 adoptLedger(Ledger());
             } else {
                 // Nothing of it can be read: the window shows no ledger rather than the one the file no longer holds.
-                showNotice(fileKey, kRestoredUnread.arg(opened.cause));
+                showNotice(fileKey, kRestoredUnread.arg(opened.cause, chosen));
                 adoptLedger(Ledger());
             }
             return;

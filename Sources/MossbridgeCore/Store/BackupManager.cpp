@@ -136,7 +136,25 @@ bool saysTheFileIsBad(int code) {
            primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH;
 }
 
+// Whether SQLite's code tells of a lock it could not take rather than of a page it could not read.
+bool isLockRefused(int code) {
+    switch (code) {
+        case SQLITE_IOERR_LOCK:
+        case SQLITE_IOERR_RDLOCK:
+        case SQLITE_IOERR_SHMLOCK:
+        case SQLITE_IOERR_CHECKRESERVEDLOCK: return true;
+        default: break;
+    }
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL;
+}
+
+// The disk refused the chosen backup: a lock on it ("lock") or a read of it ("read"), told apart by the operation
+// the filesystem_error names.
 [[noreturn]] void backupReadRefused(const fs::path& backup, int code) {
+    if (isLockRefused(code)) {
+        throw fs::filesystem_error("lock", backup, std::error_code(ENOLCK, std::generic_category()));
+    }
     throw fs::filesystem_error("read", backup, std::error_code(diskErrorNumber(code), std::generic_category()));
 }
 

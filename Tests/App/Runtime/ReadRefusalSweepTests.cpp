@@ -80,8 +80,15 @@ QString unplain(const QString& line) {
         QStringLiteral("data file|the backup of |an older backup|the new backup|backups folder"));
     if (!aFile.match(line).hasMatch()) return "no file named";
     if (line.contains("Restore a backup") || line.contains("Restore another backup")) return "a restore advised";
+    // A line of a restore names the backup by its date and time, as the backups list shows it; only an opening that
+    // carries a cut-short restore through, knowing no date, may say "the backup it was restoring".
+    static const QRegularExpression undatedBackup(
+        QStringLiteral("\\bthe backup\\b(?! of [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{1,2}:\\d\\d [AP]M| it was restoring)"));
+    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp|\\.restoring|restoring-copy|in-progress"));
+    if (line.contains("restor", Qt::CaseInsensitive) && undatedBackup.match(line).hasMatch())
+        return "a restore's backup not named by its date";
     if (line.contains('/') && !line.contains("I/O")) return "a path";
-    if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
+    if (temporaryName.match(line).hasMatch()) return "a temporary name";
     for (const char* words : {"unknown error", "locking protocol", "I/O error", "disk image", "readonly database",
                               "Input/output", "unable to open", "database is locked"}) {
         if (line.contains(QLatin1String(words))) return QStringLiteral("SQLite's or the system's words");
@@ -270,6 +277,9 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile_d
         QTest::addRow("a restore, %s", sticky ? "every read of the chosen backup refused from then on"
                                               : "one read of the chosen backup refused")
             << static_cast<int>(Work::restore) << sticky << kReadsRefused << true;
+        QTest::addRow("a restore, %s", sticky ? "every lock of the chosen backup refused from then on"
+                                              : "one lock of the chosen backup refused")
+            << static_cast<int>(Work::restore) << sticky << kLocksRefused << true;
     }
     const std::pair<const char*, Work> locking[] = {{"a small save", Work::smallSave},
                                                     {"Back Up Now", Work::backUpNow},
@@ -353,11 +363,19 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
                          (said + ": the bar says otherwise").c_str());
                 break;
             case Work::restore:
-                // The chosen backup is read before the restore is decided: a refused read of it leaves the data as it
-                // was, and the bar names that backup.
+                // The chosen backup is read before the restore is decided: a refused read or lock of it leaves the data
+                // and the backup as they were, and the bar names that backup and what the disk refused of it.
                 if (onlyTheBackup) {
-                    QVERIFY2(!*told && bar.contains("your data is as it was") && bar.contains(round.backupNamed()),
+                    QVERIFY2(!*told && bar.contains("Mossbridge couldn't restore " + round.backupNamed() +
+                                                    ", and your data is as it was, as is that backup"),
+                             (said + ": the bar doesn't say the data and the backup are as they were").c_str());
+                    const QString refused = "the disk refused to let it ";
+                    QVERIFY2(refusing == kLocksRefused
+                                 ? bar.contains(refused + "lock " + round.backupNamed() + ".")
+                                 : bar.contains(refused + "read " + round.backupNamed() + ".") ||
+                                       bar.contains(refused + "put " + round.backupNamed() + " in place."),
                              (said + ": the bar doesn't name the backup the disk refused").c_str());
+                    QVERIFY2(LedgerStore::verify(round.backup->url), (said + ": the backup was touched").c_str());
                 }
                 // Restored and nothing of it readable: the window shows no ledger, and says so.
                 QVERIFY2((shown == round.backedUp) == *told ||

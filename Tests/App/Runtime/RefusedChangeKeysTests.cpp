@@ -16,6 +16,7 @@
 #include "ChangeControls.h"
 #include "FaultyVFS.h"
 #include "Ledger/Ledger.h"
+#include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
@@ -581,7 +582,9 @@ void RefusedChangeKeysTests::aBackupAskedWhileBusyIsANoticeThatGoesWithTheWork()
     } else {
         runtime->backUpNow();
     }
-    QCOMPARE(runtime->errorMessage(), restoring ? QString("Mossbridge is restoring a backup. Try again in a moment.")
+    QCOMPARE(runtime->errorMessage(), restoring ? "Mossbridge is restoring the backup of " +
+                                                      DateTimeText::dateAndTime(backup.date, runtime->timeZoneID()) +
+                                                      ". Try again in a moment."
                                                 : QString("Mossbridge is still opening its data file. Try again in a moment."));
     QCOMPARE(runtime->unsavedChangeCount(), 0);
 

@@ -38,7 +38,6 @@ using mossbridge::testing::waitForWorker;
 
 namespace {
 
-const QString kRestoring = "Mossbridge is restoring a backup. Try again in a moment.";
 const QString kBackingUp = "Mossbridge is making a backup. Try again once it's done.";
 
 BackupManager::Info newest(const AppFixture& fixture, const std::string& reason) {
@@ -434,8 +433,9 @@ void RuntimeBackupTests::damagedBackupReopensTheFileInPlace() {
     runtime->restore(info);
     QVERIFY(waitForWorker(*runtime));
     // The backup is named as the backups list shows it.
-    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't restore the backup, and your data is as it was: the backup of " +
-                                          DateTimeText::dateAndTime(info.date, runtime->timeZoneID()) +
+    const QString named = "the backup of " + DateTimeText::dateAndTime(info.date, runtime->timeZoneID());
+    QCOMPARE(runtime->errorMessage(), "Mossbridge couldn't restore " + named +
+                                          ", and your data is as it was, as is that backup: " + named +
                                           " is damaged or isn't a Mossbridge backup. Choose another backup, then try "
                                           "again.");
     QVERIFY(runtime->statusMessage().isEmpty());
@@ -510,9 +510,9 @@ void RuntimeBackupTests::backupTheDiskWontLetBeReadIsNotCalledDamaged() {
     QVERIFY(disk.tripped());
     disk.disarm();
     const QString bar = runtime->errorMessage();
-    QVERIFY2(bar.startsWith("Mossbridge couldn't restore the backup, and your data is as it was: the disk refused to "
-                            "let it read the backup of " +
-                            DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID()) +
+    const QString named = "the backup of " + DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID());
+    QVERIFY2(bar.startsWith("Mossbridge couldn't restore " + named +
+                            ", and your data is as it was, as is that backup: the disk refused to let it read " + named +
                             ". Check that the disk is connected and not full or read-only, then try again."),
              qPrintable(bar));
     QVERIFY2(!bar.contains("damaged"), qPrintable(bar));
@@ -601,9 +601,9 @@ void RuntimeBackupTests::failedBeforeRestoreBackupRestoresNothing() {
     runtime->restore(chosen);
     QVERIFY(waitForWorker(*runtime));
     QCOMPARE(runtime->errorMessage(),
-             QString("Mossbridge couldn't restore the backup, and your data is as it was: it couldn't first back up "
-                     "your data as it is now: a file is in the place of its backups folder. Move that file out of the "
-                     "way, then try again."));
+             "Mossbridge couldn't restore the backup of " + DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID()) +
+                 ", and your data is as it was, as is that backup: it couldn't first back up your data as it is now: a "
+                 "file is in the place of its backups folder. Move that file out of the way, then try again.");
     QVERIFY(runtime->statusMessage().isEmpty());
     QCOMPARE(runtime->revision(), revision);
     QCOMPARE(changed.count(), 0);
@@ -632,7 +632,9 @@ void RuntimeBackupTests::restoreWhoseFileDoesNotReopenSaysSoAndShowsNoOtherLedge
     // The backup is in place, and a start can't read it either: the bar says so and what to do; the window shows no
     // ledger rather than the one the file no longer holds.
     QVERIFY2(runtime->statusMessage().startsWith("Restored the backup from "), qPrintable(runtime->statusMessage()));
-    QVERIFY2(runtime->errorMessage().startsWith("Mossbridge restored the backup, but can't read the restored data file ("),
+    QVERIFY2(runtime->errorMessage().startsWith(
+                 "Mossbridge restored the backup of " + DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID()) +
+                 ", but can't read the restored data file ("),
              qPrintable(runtime->errorMessage()));
     QVERIFY2(runtime->errorMessage().contains("Restore another backup from Settings"), qPrintable(runtime->errorMessage()));
     QCOMPARE(runtime->ledger().transactions.size(), std::size_t{0});
@@ -695,7 +697,11 @@ void RuntimeBackupTests::backupAndRestoreNeverOverlap() {
     fixture.advance(10);
     runtime->restore(chosen);
     runtime->backUpNow();
-    QCOMPARE(runtime->errorMessage(), kRestoring);
+    // The busy line names the backup being restored, as the backups list shows it.
+    const QString restoring = "Mossbridge is restoring the backup of " +
+                              DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID()) +
+                              ". Try again in a moment.";
+    QCOMPARE(runtime->errorMessage(), restoring);
     QVERIFY(!runtime->isBackingUp());
     runtime->restore(chosen);  // a second restore while the first runs is refused the same way
     runtime->setErrorMessage({});

@@ -60,8 +60,16 @@ std::optional<bool> editAndWait(LedgerRuntime& runtime, LedgerEdit change) {
 // What is wrong with a line of the bar as the user reads it; empty when nothing is.
 QString unplain(const QString& line) {
     static const QRegularExpression capitalAfterColon(QStringLiteral(": [A-Z]"));
+    // A line of a restore names the backup by its date and time, as the backups list shows it, for it outlasts the
+    // status strip's confirmation; only an opening that carries a cut-short restore through, knowing no date, may say
+    // "the backup it was restoring".
+    static const QRegularExpression undatedBackup(
+        QStringLiteral("\\bthe backup\\b(?! of [A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{1,2}:\\d\\d [AP]M| it was restoring)"));
+    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp|\\.restoring|restoring-copy|in-progress"));
+    if (line.contains("restor", Qt::CaseInsensitive) && undatedBackup.match(line).hasMatch())
+        return "a restore's backup not named by its date";
     if (line.contains('/') && !line.contains("I/O")) return "a path";
-    if (line.contains(".tmp") || line.contains("restoring") || line.contains("in-progress")) return "a temporary name";
+    if (temporaryName.match(line).hasMatch()) return "a temporary name";
     for (const char* words : {"unknown error", "locking protocol", "I/O error", "disk image", "readonly database",
                               "Input/output", "unable to open", "database is locked", "No locks available"}) {
         if (line.contains(QLatin1String(words))) return QStringLiteral("SQLite's or the system's words");
@@ -177,8 +185,7 @@ private slots:
 void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange_data() {
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("opening");
-    QTest::newRow("a restore not made") << int(Line::restoreRefused)
-                                        << "Mossbridge couldn't restore the backup, and your data is as it was: ";
+    QTest::newRow("a restore not made") << int(Line::restoreRefused) << "Mossbridge couldn't restore the backup of ";
     QTest::newRow("the daily backup refused") << int(Line::dailyBackup)
                                               << "Mossbridge couldn't make its daily backup: ";
     QTest::newRow("Back Up Now refused") << int(Line::backUpNow) << "Mossbridge couldn't make the backup: ";
@@ -217,6 +224,7 @@ void StoreSentencesTests::aLineOfTheFileStaysBesideARefusedChange() {
     disk.disarm();
     const QString said = runtime->errorMessage();
     QVERIFY2(said.startsWith(opening), qPrintable(said));
+    QVERIFY2(unplain(said).isEmpty(), qPrintable(unplain(said) + ": " + said));
 
     // A change the disk refuses: its sentence joins the line, which stays.
     disk.failAt(1, /*sticky=*/true);
@@ -391,6 +399,7 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem_data() {
     const unsigned reads = mossbridge::testing::kReads | mossbridge::testing::kFileSteps;
     const unsigned writes = mossbridge::testing::kWrites | mossbridge::testing::kFileSteps;
     const unsigned renames = mossbridge::testing::kRenames | mossbridge::testing::kFileSteps;
+    const unsigned locks = mossbridge::testing::kLocks;
     QTest::newRow("Back Up Now refused at its rename") << renames << false << QString() << QString();
     QTest::newRow("a restore refused at its first write") << writes << true << QString() << QString();
     QTest::newRow("a restore refused at its first read") << reads << true << QString() << QString();
@@ -400,6 +409,10 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem_data() {
         << writes << true << QString(".restoring-copy") << QString("the disk refused to let it put %1 in place.");
     QTest::newRow("a restore refused putting its copy of the backup in place")
         << renames << true << QString(".restoring") << QString("the disk refused to let it put %1 in place.");
+    // The check of the chosen backup reads it under a lock: a lock refused is the disk's, and not a read.
+    QTest::newRow("a restore refused locking the backup for its check")
+        << locks << true << QString("chosen")
+        << QString("the disk refused to let it lock %1. Check that the disk is connected, then try again.");
 }
 
 void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
@@ -445,7 +458,8 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
     if (!saying.isEmpty()) {
         QVERIFY2(bar.contains(saying.arg(named)), qPrintable(bar));
         // Refused before the backup was put in place: the data is as it was, and the backup as it was made.
-        QVERIFY2(bar.contains("your data is as it was"), qPrintable(bar));
+        QVERIFY2(bar.contains("Mossbridge couldn't restore " + named + ", and your data is as it was, as is that backup"),
+                 qPrintable(bar));
         QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == before);
         QVERIFY(LedgerStore::verify(chosen.url));
     }
