@@ -19,6 +19,7 @@
 #include "Appearance/WrappingLabel.h"
 #include "Controls/FittingCombo.h"
 #include "Shell/FocusHandover.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/FocusHold.h"
 #include "Controls/KindChooser.h"
 #include "Controls/ScreenParts.h"
@@ -312,6 +313,9 @@ void ReviewGroupCard::showSuggestion() {
         headline_ = nullptr;
         approve_ = nullptr;
         auto* column = static_cast<QVBoxLayout*>(layout());
+        // The model's answer coming in is no write of the user's: the page holds the card where it is drawn, what
+        // lies under the banner (the focus on the action row) moving down with it.
+        if (group_.suggestion && group_.suggestion->source == MatchMethod::ai) FieldPlace::holdPart(this);
         if (group_.suggestion) {
             banner_ = makeBanner();
             // After the header, where the banner always is.

@@ -673,6 +673,10 @@ void ReviewView::refreshBar() {
     // may wrap onto two, and the idle caption, given back at the end, is laid out on one line for a moment before it
     // wraps. A bar that shrank as the run began and again as it ended would move every card under it, or the page
     // under the field in use. It is let go when its width changes (see `eventFilter`).
+    // The bar becoming its progress line and back is the model's, no write of the user's: the page holds where it is
+    // drawn, the control with the focus (the bar's button, Stop, a card's Ask) moving with it.
+    if (running != barRunning_) FieldPlace::holdPart(bar_);
+    barRunning_ = running;
     if (running && bar_->isVisible() && !barHeldHeight_) {
         barHeldHeight_ = bar_->minimumHeight();
         barHeldWidth_ = bar_->width();

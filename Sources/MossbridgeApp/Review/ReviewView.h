@@ -264,6 +264,8 @@ private:
     // width changes (see `refreshBar`).
     std::optional<int> barHeldHeight_;
     int barHeldWidth_ = 0;
+    // Whether the bar showed a run as last refreshed.
+    bool barRunning_ = false;
     QPushButton* barButton_ = nullptr;
     QPushButton* barStop_ = nullptr;
     QWidget* barProgress_ = nullptr;

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,6 +17,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+
+#include "Shell/FocusHold.h"
 
 namespace mossbridge::FieldPlace {
 
@@ -44,6 +49,9 @@ QList<QWidget*> messagesOf(const QWidget* field) {
 
 // Whether a keeper (not a hold) is made for `part` itself.
 bool keptItself(const QWidget* part);
+
+// Whether `area` is kept by the application's keeper.
+bool keptByEveryArea(const QScrollArea* area);
 
 // Blank room under an area's content, added so that the area can scroll far enough to keep a widget in its place
 // when what lies above it grew and the content is too short to scroll by that much. Kept while the widget is in use;
@@ -241,8 +249,10 @@ private:
 // content at the page's top.
 class Keeper : public QObject {
 public:
-    // A hold ends when the window paints; a keeper lasts as long as `part`.
-    Keeper(QWidget* part, bool hold, bool page = false) : QObject(part), part_(part), hold_(hold), page_(page) {
+    // A hold ends when the window paints; a keeper lasts as long as `part`. A hold of a part (`partHeld`) keeps `part`
+    // itself where it is drawn, the keepers of its page's focus resting meanwhile.
+    Keeper(QWidget* part, bool hold, bool page = false, bool partHeld = false)
+        : QObject(part), part_(part), hold_(hold), page_(page), partHeld_(partHeld) {
         keepers().append(this);
         connect(qApp, &QApplication::focusChanged, this, [this] { follow(); });
         follow();
@@ -253,9 +263,11 @@ public:
         room_ = nullptr;
         topRoom_ = nullptr;
         unwatch();
+        wakeRested();
     }
 
     bool isHold() const { return hold_; }
+    bool holdsPart() const { return partHeld_; }
     bool holdsPage() const { return page_; }
     void refollowNow() { refollow(); }
     const QWidget* part() const { return part_; }
@@ -402,7 +414,11 @@ private:
     }
 
     void follow() {
-        if (!part_ || ended_) return;
+        if (!part_ || ended_ || resting_) return;
+        if (partHeld_) {
+            if (!field_) keepPart();
+            return;
+        }
         if (page_) {
             if (!field_) keepPage();
             return;
@@ -455,6 +471,38 @@ private:
         if (topRoom_) topRoom_->setKept(true);
         watch();
         record();
+    }
+
+    // The part is kept where it is drawn, by the outermost area that shows it; the keepers of that area's focus rest
+    // until the hold ends, then take the focus's place where the change left it.
+    void keepPart() {
+        QScrollArea* area = nullptr;
+        for (QWidget* around = part_->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+            if (auto* found = qobject_cast<QScrollArea*>(around); found && holds(found, part_)) area = found;
+        }
+        if (!area || !part_->isVisible() || !keptByEveryArea(area)) return;
+        for (Keeper* keeper : std::as_const(keepers())) {
+            if (keeper == this || keeper->hold_ || keeper->resting_ || !keeper->area_) continue;
+            if (keeper->area_ != area && !area->isAncestorOf(keeper->area_)) continue;
+            keeper->resting_ = true;
+            keeper->unwatch();
+            rested_.append(keeper);
+        }
+        field_ = part_;
+        area_ = area;
+        nested_ = false;
+        watch();
+        record();
+    }
+
+    // The keepers that rested while the part was held keep the focus again, from where it is drawn now.
+    void wakeRested() {
+        const QList<QPointer<Keeper>> rested = std::exchange(rested_, {});
+        for (const QPointer<Keeper>& keeper : rested) {
+            if (!keeper) continue;
+            keeper->resting_ = false;
+            keeper->follow();
+        }
     }
 
     // Where the widget is drawn in the window: for the page, where what it holds starts, under the room kept over it.
@@ -520,6 +568,7 @@ private:
     void end() {
         ended_ = true;
         unwatch();
+        wakeRested();
         deleteLater();
     }
 
@@ -721,6 +770,10 @@ private:
     QPointer<QWidget> part_;
     bool hold_;
     bool page_;
+    bool partHeld_;
+    // Keeps nothing while a hold of a part of its page lasts (`keepPart`), and the keepers that rest so.
+    bool resting_ = false;
+    QList<QPointer<Keeper>> rested_;
     QPointer<QWidget> field_;
     QPointer<QScrollArea> area_;
     QPointer<Room> room_;
@@ -918,6 +971,23 @@ void holdFocus(QWidget* window, const QWidget* changing) {
         auto* hold = new Keeper(area, true, true);
         if (!hold->keepsAny()) delete hold;
     }
+}
+
+void holdPart(QWidget* part) {
+    if (!part || !part->isVisible()) return;
+    // A field that takes typing keeps its place as ever, and so does a control whose write waits, the focus beside it.
+    QWidget* focus = part->window()->focusWidget();
+    const bool field = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<QComboBox*>(focus) ||
+                                 qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QAbstractSlider*>(focus) ||
+                                 qobject_cast<QAbstractScrollArea*>(focus));
+    if (field || (focus && FocusHold::waitingOn(focus, focus->window()))) return;
+    const bool held = std::any_of(keepers().cbegin(), keepers().cend(), [part](const Keeper* keeper) {
+        return keeper->holdsPart() && keeper->keepsAny() && keeper->part() &&
+               keeper->part()->window() == part->window();
+    });
+    if (held) return;
+    auto* hold = new Keeper(part, true, false, true);
+    if (!hold->keepsAny()) delete hold;
 }
 
 void holdLists(QWidget* window) {

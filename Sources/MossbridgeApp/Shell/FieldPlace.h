@@ -15,6 +15,9 @@
 //  2. While the focus waits beside a control on a widget around it (`FocusHold`), the control keeps its place, so
 //     the button just pressed does not move under the pointer. While the focus is outside the page (on a control of
 //     the window's error bar as the bar changes), the page keeps its place through the change (`holdFocus`).
+//     What the program itself changes in a page, no write of the user's (a line that becomes a progress line, an
+//     answer that comes in above a control), holds the page rather than the control with the focus (`holdPart`):
+//     the part that changes stays where it is drawn, and all above it, whatever control has the focus in it.
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
 //     room is added under the content; where what lies above shrank or left and the area can't scroll back that far
 //     (the page at its top), the room it had stays, blank, over the content, and what comes back above takes it
@@ -82,6 +85,14 @@ void placeAt(QWidget* focus, int y);
 // focus (a control of the change itself, the sidebar): its content stays where it is drawn, blank room kept over it
 // where the page is at its top (point 3), as its own keeper keeps it.
 void holdFocus(QWidget* window, const QWidget* changing = nullptr);
+
+// A change made now inside `part`, a part of a page, that is not a write of the user's (a line that becomes a progress
+// line, an answer that comes in): through its layout, until the window next paints, the page keeps `part` drawn where
+// it is, and what lies above it with it, whatever control has the focus (one in `part` moves with what `part` holds);
+// the focus takes its place anew where that leaves it. Nothing is held while the focus is in a field (one that takes
+// typing, a menu, a list, a slider), or waits beside a control whose write waits (`FocusHold`): those keep their place
+// as ever. One part per window is held at a time.
+void holdPart(QWidget* part);
 
 // Holds the rows of every list shown in `window` (one that scrolls by the pixel) where they are drawn now, through
 // the layout of a change made now (a bar that shows or hides), until the window next paints: each list scrolls by

@@ -8,6 +8,7 @@
 #include <optional>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,9 @@
 #include "WriteGate.h"
 #include "DrawnPlace.h"
 #include "FocusFrames.h"
+#include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ScriptedModel.h"
+#include "Review/ModelHooks.h"
 #include "Review/ReviewView.h"
 #include "Rules/RuleEditorSheet.h"
 #include "ReviewHousehold.h"
@@ -93,6 +97,55 @@ QString failure() {
         "try again. (disk I/O error while writing page 4 of the data file)");
 }
 
+// Whether what lies under a line in a page's view moves as one, in every frame its window paints while a test watches:
+// every widget shown there when made (and the one with the focus among them) drawn as far above or below where it
+// was as the others, whatever that is. Notes the first frame where they part.
+class MovesAsOne : public QObject {
+public:
+    MovesAsOne(QWidget* window, QScrollArea* page, int line) : window_(window) {
+        const QWidget* viewport = page->viewport();
+        const QRect view(drawnAt(viewport), viewport->size());
+        for (QWidget* widget : page->widget()->findChildren<QWidget*>()) {
+            const QPoint at = drawnAt(widget);
+            if (widget->isVisible() && at.y() >= line && QRect(at, widget->size()).intersects(view))
+                places_.append({widget, at});
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~MovesAsOne() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int watchedCount() const { return static_cast<int>(places_.size()); }
+    const QString& firstParting() const { return first_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* painted = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Paint || !painted || painted->window() != window_) return false;
+        ++frames_;
+        // Up and down: a row whose control went closes up sideways.
+        std::optional<int> offset;
+        for (const auto& [widget, was] : std::as_const(places_)) {
+            if (!widget || !widget->isVisible()) continue;
+            const int by = drawnAt(widget).y() - was.y();
+            if (!offset) offset = by;
+            if (by != *offset && first_.isEmpty()) {
+                first_ = QString("%1 moved by %2 px, the first by %3 px, in frame %4")
+                             .arg(QString::fromLatin1(widget->metaObject()->className()))
+                             .arg(by)
+                             .arg(*offset)
+                             .arg(frames_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QList<std::pair<QPointer<QWidget>, QPoint>> places_;
+    int frames_ = 0;
+    QString first_;
+};
+
 }  // namespace
 
 class ReviewFieldPlaceTests : public QObject {
@@ -107,6 +160,8 @@ private slots:
     void aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt();
     void approveKeepsItsPlaceAsANewSuggestionLands_data();
     void approveKeepsItsPlaceAsANewSuggestionLands();
+    void aModelRunAskedFromTheKeyboardMovesNothing_data();
+    void aModelRunAskedFromTheKeyboardMovesNothing();
 };
 
 void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs_data() {
@@ -510,6 +565,129 @@ void ReviewFieldPlaceTests::approveKeepsItsPlaceAsANewSuggestionLands() {
     QVERIFY2(frames.focusAlways(anApprove, place.y()), qPrintable(frames.describe()));
     QVERIFY2(frames.scrolledAlways(scrolled), qPrintable(frames.describe()));
     QCOMPARE(drawnAt(card->approveButton()).y(), place.y());
+}
+
+void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("scrolled");
+    QTest::addColumn<bool>("fromCard");
+    for (const QSize size : {QSize(1000, 680), QSize(1240, 820)}) {
+        for (const QString& scrolled : {QStringLiteral("top"), QStringLiteral("middle")}) {
+            for (const bool fromCard : {true, false}) {
+                QTest::newRow(qPrintable(QString("%1x%2-%3-%4")
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(scrolled, fromCard ? "ask" : "bar")))
+                    << size << scrolled << fromCard;
+            }
+        }
+    }
+}
+
+// A run asked for from the keyboard (reached with Tab, pressed with Space): by a card's "Ask", the model suggesting a
+// merchant for its group after a while, the banner coming in the card above its editor while the focus waits beside
+// Ask and Ask going; or by the bar's "File with On-Device AI", which becomes the progress line with "Stop", the model
+// answering nothing until the run is stopped. The model's changes hold the page, not the button pressed: while the run
+// goes and as it ends, no card in view moves in any frame, nor anything above the card's editor; the banner comes in
+// there, and what lies under it (the editor, the action row holding the focus, the cards below) moves down as one.
+// The focus stays in the card, or is back on the bar's button, where it was drawn.
+void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
+    QFETCH(QSize, size);
+    QFETCH(QString, scrolled);
+    QFETCH(bool, fromCard);
+    AppFixture fixture;
+    auto opened =
+        fixture.runtimeWith(longQueue(fixture.demoLedger(), LocalDate::today("America/Los_Angeles", fixture.now()), 14));
+    opened->defaults().setValue(ModelHooks::kAutoFileKey, !fromCard);
+    auto model = std::make_shared<ScriptedModel>();
+    model->setFallback([fromCard](const ModelRequest&) {
+        if (!fromCard) return ScriptedModel::Reply::hang();
+        ScriptedModel::Reply reply = ScriptedModel::Reply::structured(
+            {{"merchant", "Corner Shop"}, {"category", "Dining"}, {"kind", "expense"}, {"reason", "Seen before."}});
+        reply.delay = std::chrono::milliseconds(200);
+        return reply;
+    });
+    auto* controller = new IntelligenceController(*opened, ModelGateway(model));
+    mossbridge::testing::ShownWindow w(std::move(opened), size);
+    w.runtime->setSection(AppSection::review);
+    auto* view = qobject_cast<ReviewView*>(w.window.currentScreen());
+    QVERIFY(view);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    auto* area = view->findChild<QScrollArea*>();
+    QScrollBar* scroll = area->verticalScrollBar();
+    QVERIFY(mossbridge::testing::everyCardMadeAtTheEnd(*view, *scroll));
+    settle();
+    QVERIFY2(scroll->maximum() > 0, "the page is long enough to scroll");
+    scroll->setValue(scrolled == "top" ? 0 : scroll->maximum() / 2);
+    settle();
+    QPushButton* button = view->findChild<QPushButton*>(QStringLiteral("modelButton"));
+    QPointer<ReviewGroupCard> card;
+    if (fromCard) {
+        // The card whose Ask is nearest the middle of the view.
+        button = nullptr;
+        int nearest = std::numeric_limits<int>::max();
+        for (ReviewGroupCard* shown : view->cards()) {
+            QPushButton* ask = shown->askButton();
+            if (!ask || !ask->isVisible()) continue;
+            const int from = std::abs(ask->mapTo(area->viewport(), QPoint(0, 0)).y() - area->viewport()->height() / 2);
+            if (from < nearest) {
+                nearest = from;
+                button = ask;
+                card = shown;
+            }
+        }
+    }
+    QVERIFY(button && button->isEnabled());
+    area->ensureWidgetVisible(button, 50, 80);
+    settle();
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    settle();
+
+    // Where the banner comes in: the top of the card's editor; nothing of the bar's run moves anything.
+    const int line = fromCard ? drawnAt(card->findChild<QWidget*>(QStringLiteral("editorPlace"))).y()
+                              : std::numeric_limits<int>::max();
+    mossbridge::testing::StillPage page(
+        &w.window, area, [line](const QWidget* widget) { return drawnAt(widget).y() < line; }, !fromCard);
+    MovesAsOne below(&w.window, area, line);
+    QVERIFY(!fromCard || below.watchedCount() > 1);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(controller->isSuggesting() && model->running() == 1);
+    QVERIFY(!button->hasFocus());  // waiting beside it, or on Stop
+    QWidget* waiting = QApplication::focusWidget();
+    QVERIFY(waiting && (fromCard ? card->isAncestorOf(waiting) : waiting->objectName() == "modelStop"));
+    page.checkOnceLaidOut([] {
+        QTest::qWait(20);
+        settle();
+    });
+    QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run began: " + page.moves()));
+    QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run began: " + below.firstParting()));
+
+    if (!fromCard) ModelHooks::stop(*w.runtime);
+    QTRY_VERIFY(!controller->isSuggesting());
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    page.checkOnceLaidOut([] {
+        QTest::qWait(20);
+        settle();
+    });
+    QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run ended: " + page.moves()));
+    QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run ended: " + below.firstParting()));
+    QVERIFY(page.frames() > 1 && page.watchedCount() > 1);
+    if (fromCard) {
+        // The model's suggestion shows in the very same card, Ask gone; the focus stays in the card.
+        QVERIFY(card && view->cards().contains(card.data()));
+        QVERIFY(card->group().suggestion && card->group().suggestion->source == MatchMethod::ai);
+        QVERIFY(!card->askButton());
+        QVERIFY(card->approveButton() && card->approveButton()->isVisible());
+        // The banner stands where the editor stood, the editor under it.
+        const auto* banner = card->findChild<QWidget*>(QStringLiteral("suggestionBanner"));
+        QVERIFY(banner && banner->isVisible());
+        QCOMPARE(drawnAt(banner).y(), line);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && card->isAncestorOf(focus) && focus != card->nameField());
+    } else {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    }
 }
 
 QTEST_MAIN(ReviewFieldPlaceTests)
