@@ -278,7 +278,25 @@ struct ShownPress {
     bool nameIfGone = false;
     // The rows are a Review card's group: those gone are left out, refusing nothing.
     bool rowsAsTheyAre = false;
+    // Each row as the runtime's ledger held it at the press: an imported row bears other ids in other ledgers of the
+    // replay (each import made there draws its own), where it is the row of the same bank line.
+    std::map<UUID, LedgerTransaction> held{};
 };
+
+// The row `id` of the runtime's ledger in `ledger`: itself, else the row of the same bank line as `held` shows it (its
+// account, date, amount and bank text); none when gone.
+std::optional<UUID> rowHere(const Ledger& ledger, const UUID& id, const std::map<UUID, LedgerTransaction>& held) {
+    if (ledger.transaction(id)) return id;
+    const auto shown = held.find(id);
+    if (shown == held.end()) return std::nullopt;
+    const LedgerTransaction& was = shown->second;
+    for (const LedgerTransaction& row : ledger.transactions) {
+        if (row.accountID == was.accountID && row.date == was.date && row.amount == was.amount &&
+            row.rawDescription == was.rawDescription)
+            return row.id;
+    }
+    return std::nullopt;
+}
 
 // The merchant household's own merchants keep their ids in every ledger of the replay.
 bool ownMerchant(const UUID& id) {
@@ -325,8 +343,14 @@ std::optional<UUID> merchantHere(Tracked& tracked, const UUID& id, const std::st
 // The press made on `tracked`: refused (it throws) when a row, the category or the merchant shown is gone.
 void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     Ledger& ledger = tracked.ledger;
+    std::vector<UUID> rows;
     for (const UUID& id : press.rows) {
-        if (!ledger.transaction(id) && !press.rowsAsTheyAre) throw std::runtime_error("a row shown is gone");
+        const std::optional<UUID> here = rowHere(ledger, id, press.held);
+        if (here) {
+            rows.push_back(*here);
+        } else if (!press.rowsAsTheyAre) {
+            throw std::runtime_error("a row shown is gone");
+        }
     }
     if (press.category && !ledger.category(press.category)) throw std::runtime_error("the category shown is gone");
     std::optional<UUID> merchant;
@@ -338,9 +362,9 @@ void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     if (press.labelNamesMerchant)
         label += merchant ? ledger.merchant(merchant)->name : press.merchantName.value_or(std::string());
     if (merchant) {
-        ledger.classifyUnder(press.rows, *merchant, press.kind, press.category, press.remember, label, now);
+        ledger.classifyUnder(rows, *merchant, press.kind, press.category, press.remember, label, now);
     } else {
-        ledger.classify(press.rows, press.merchantName, press.kind, press.category, press.remember, label, now);
+        ledger.classify(rows, press.merchantName, press.kind, press.category, press.remember, label, now);
     }
 }
 
@@ -1107,9 +1131,17 @@ private:
                 change.sameTry = typed.trimmed().toCaseFolded().toStdString();
                 // The category chosen is the record the card's menu shows: where it is gone, nothing is filed.
                 change.press = true;
-                change.apply = on([ids, state, category, now](Ledger& l) {
+                std::map<UUID, LedgerTransaction> held;
+                for (const UUID& id : ids) {
+                    if (const LedgerTransaction* row = ledger().transaction(id)) held.emplace(id, *row);
+                }
+                change.apply = on([ids, held, state, category, now](Ledger& l) {
                     if (category && !l.category(category)) throw std::runtime_error("the category shown is gone");
-                    l.classify(ids, state.merchantName, state.kind, category, state.remember,
+                    std::vector<UUID> rows;
+                    for (const UUID& id : ids) {
+                        if (const std::optional<UUID> here = rowHere(l, id, held)) rows.push_back(*here);
+                    }
+                    l.classify(rows, state.merchantName, state.kind, category, state.remember,
                                "Review " + state.merchantName, now);
                 });
                 change.make = [this, card] {
@@ -1322,8 +1354,11 @@ private:
                 const std::size_t which = std::size_t(below(int(drawn_.size())));
                 DrawnControl drawn = std::move(drawn_[which]);
                 drawn_.erase(drawn_.begin() + std::ptrdiff_t(which));
-                const std::optional<ShownPress> shown = drawn.shows();
+                std::optional<ShownPress> shown = drawn.shows();
                 if (!shown) return std::nullopt;
+                for (const UUID& id : shown->rows) {
+                    if (const LedgerTransaction* row = ledger().transaction(id)) shown->held.emplace(id, *row);
+                }
                 const Date now = runtime_.now();
                 change.text = "press of " + drawn.text;
                 change.key = drawn.key;
