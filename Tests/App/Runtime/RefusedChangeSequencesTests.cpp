@@ -36,6 +36,12 @@
 // ledger's merges itself), and a row or a record gone refuses the press, nothing filed; the bar then names the press
 // (until it is dismissed, which the test then does). An editor's merchant field filled with a record's name shows that
 // record until a name is typed there; a card's Save files the members of its group still in the ledger.
+//
+// A second random stream adds steps beside those of the first: a Review card's Save and the "Change…" editor's Save
+// drawn, and a merchant a drawn control shows now (its record, the one bearing the name it shows, or one of the rows it
+// files) merged into another or renamed before the press. Where it is left out (the kept seeds), the first stream draws
+// every step as it did when the seed found its fault. The run tells how often each kind of drawn control was pressed
+// after a merge or rename of a merchant it showed.
 
 #include <algorithm>
 #include <array>
@@ -121,6 +127,9 @@ const char* const kRowTexts[kRows] = {"ALDER CAFE",  "BIRCH BOOKSELLERS", "CEDAR
                                       "ELM TAVERN", "ELM TAVERN",        "FIR NURSERY"};
 const char* const kRowMerchants[kPlainRows] = {"Alder Cafe", "Birch Books", "Cedar Garden", "Dunmore Fuel"};
 const char* const kTypedNames[] = {"Corner Bakery", "Harbor Books"};
+// Names a merchant is renamed to: some new, some another merchant's (which merges it into that one).
+const char* const kNewNames[] = {"Alder Coffee House", "Birch Books", "Corner Bakery", "Harbor Books",
+                                 "Dunmore Fuel Stop"};
 const char* const kCategories[] = {"Dining", "Groceries", "Shopping"};
 const char* const kNoteKeys[] = {"large-expense:2026-02", "missing-month:2026-01"};
 const char* const kZones[] = {"America/Los_Angeles", "Europe/Berlin", "Asia/Tokyo"};
@@ -247,6 +256,9 @@ struct Tracked {
     std::set<std::string> made{};
     // Each merchant merged into another here, with the one it went into.
     std::map<UUID, UUID> merged{};
+    // A merchant of the runtime's ledger that a change made by name, with the record that bears the runtime's key
+    // here where it bears another id (the replay drew its own), as found by name when first asked for here.
+    std::map<UUID, UUID> known{};
 };
 
 // A press as the test's model makes it: the rows, and the filing its control showed, its records by their keys.
@@ -266,33 +278,79 @@ struct ShownPress {
     bool nameIfGone = false;
     // The rows are a Review card's group: those gone are left out, refusing nothing.
     bool rowsAsTheyAre = false;
+    // Each row as the runtime's ledger held it at the press: an imported row bears other ids in other ledgers of the
+    // replay (each import made there draws its own), where it is the row of the same bank line.
+    std::map<UUID, LedgerTransaction> held{};
 };
 
-// The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
-// merge since. A merchant a change made bears other ids in other ledgers (each draws its own): it is told by its name
-// there, as the test tells every record; only the household's own merchants, which keep their ids everywhere, are
-// renamed or merged.
-std::optional<UUID> merchantNow(const Tracked& tracked, UUID id, const std::string& name) {
-    bool own = false;
-    for (int i = 0; i < kPlainRows; ++i) own = own || id == fixedID(kFirstMerchant + std::uint64_t(i));
-    if (!own) {
-        const Merchant* named = tracked.ledger.merchantNamed(name);
-        return named ? std::optional<UUID>(named->id) : std::nullopt;
+// The row `id` of the runtime's ledger in `ledger`: itself, else the row of the same bank line as `held` shows it (its
+// account, date, amount and bank text); none when gone.
+std::optional<UUID> rowHere(const Ledger& ledger, const UUID& id, const std::map<UUID, LedgerTransaction>& held) {
+    if (ledger.transaction(id)) return id;
+    const auto shown = held.find(id);
+    if (shown == held.end()) return std::nullopt;
+    const LedgerTransaction& was = shown->second;
+    for (const LedgerTransaction& row : ledger.transactions) {
+        if (row.accountID == was.accountID && row.date == was.date && row.amount == was.amount &&
+            row.rawDescription == was.rawDescription)
+            return row.id;
     }
+    return std::nullopt;
+}
+
+// The merchant household's own merchants keep their ids in every ledger of the replay.
+bool ownMerchant(const UUID& id) {
+    for (int i = 0; i < kPlainRows; ++i) {
+        if (id == fixedID(kFirstMerchant + std::uint64_t(i))) return true;
+    }
+    return false;
+}
+
+// The merchant `id` (shown as `name`) stands for in `tracked`: itself, else the one it was merged into, through every
+// merge since. A merchant a change made may bear another id in another ledger (made there by a refused change before
+// a saved one found it by name): where `tracked` holds no record of that id, nor a merge of it, it is told by the name
+// shown, as the test tells every record; the household's own merchants keep their ids everywhere.
+std::optional<UUID> merchantNow(const Tracked& tracked, UUID id, const std::string& name) {
+    const UUID shown = id;
+    if (const auto known = tracked.known.find(id);
+        known != tracked.known.end() && !tracked.ledger.merchant(id) && !tracked.merged.contains(id))
+        id = known->second;
     for (std::size_t step = 0; step <= tracked.merged.size(); ++step) {
         if (tracked.ledger.merchant(id)) return id;
         const auto into = tracked.merged.find(id);
-        if (into == tracked.merged.end()) return std::nullopt;
+        if (into == tracked.merged.end()) break;
         id = into->second;
     }
-    return std::nullopt;
+    if (ownMerchant(shown)) return std::nullopt;
+    const Merchant* named = tracked.ledger.merchantNamed(name);
+    return named ? std::optional<UUID>(named->id) : std::nullopt;
+}
+
+// The record the merchant `id` of the runtime's ledger (named `name` there) is in `tracked`, for a change asked for by
+// its key (a merge, a rename): itself, else (a merchant a change made) the one known for it, else the one bearing its
+// name, now known for it; none where it is gone here, merged or not.
+std::optional<UUID> merchantHere(Tracked& tracked, const UUID& id, const std::string& name) {
+    if (tracked.ledger.merchant(id)) return id;
+    if (ownMerchant(id) || tracked.merged.contains(id)) return std::nullopt;
+    if (const auto known = tracked.known.find(id); known != tracked.known.end())
+        return tracked.ledger.merchant(known->second) ? std::optional<UUID>(known->second) : std::nullopt;
+    const Merchant* named = tracked.ledger.merchantNamed(name);
+    if (!named) return std::nullopt;
+    tracked.known[id] = named->id;
+    return named->id;
 }
 
 // The press made on `tracked`: refused (it throws) when a row, the category or the merchant shown is gone.
 void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     Ledger& ledger = tracked.ledger;
+    std::vector<UUID> rows;
     for (const UUID& id : press.rows) {
-        if (!ledger.transaction(id) && !press.rowsAsTheyAre) throw std::runtime_error("a row shown is gone");
+        const std::optional<UUID> here = rowHere(ledger, id, press.held);
+        if (here) {
+            rows.push_back(*here);
+        } else if (!press.rowsAsTheyAre) {
+            throw std::runtime_error("a row shown is gone");
+        }
     }
     if (press.category && !ledger.category(press.category)) throw std::runtime_error("the category shown is gone");
     std::optional<UUID> merchant;
@@ -304,9 +362,9 @@ void pressOn(Tracked& tracked, const ShownPress& press, Date now) {
     if (press.labelNamesMerchant)
         label += merchant ? ledger.merchant(merchant)->name : press.merchantName.value_or(std::string());
     if (merchant) {
-        ledger.classifyUnder(press.rows, *merchant, press.kind, press.category, press.remember, label, now);
+        ledger.classifyUnder(rows, *merchant, press.kind, press.category, press.remember, label, now);
     } else {
-        ledger.classify(press.rows, press.merchantName, press.kind, press.category, press.remember, label, now);
+        ledger.classify(rows, press.merchantName, press.kind, press.category, press.remember, label, now);
     }
 }
 
@@ -342,6 +400,13 @@ struct Change {
     // sentence and names it until the bar is dismissed; saved, a refusal's other ledger where it can't be made is left
     // unknown.
     bool press = false;
+    // The merchant a merge or rename takes the name of, as the runtime's ledger knows it.
+    std::optional<UUID> moves;
+    // A press of a drawn control: its kind, and whether a merge or rename of a merchant it showed was saved, or
+    // refused, between its drawing and the press (counted for the run's tally).
+    std::string pressKind;
+    bool afterMove = false;
+    bool afterRefusedMove = false;
 };
 
 // One refusal the bar may name.
@@ -409,6 +474,8 @@ struct UndoCantBeTold : std::runtime_error {
 // step found it and as it was then (null: not there), in the records' stored form with ids read as names.
 struct StepRecords {
     std::map<std::string, std::pair<Json, Json>> transactions, merchants, filings;
+    // The names the images read ids as.
+    std::map<std::string, std::string> names;
 };
 
 template <class Record, class Map, class Key>
@@ -422,6 +489,7 @@ std::pair<Json, Json> recordImages(const Record& before, const Map& map, const K
 StepRecords stepRecords(const Ledger& ledger, const ChangeSet& step) {
     const auto names = mossbridge::testing::namesOf(ledger);
     StepRecords records;
+    records.names = names;
     for (const LedgerTransaction& t : step.before)
         records.transactions[t.id.text()] = recordImages(t, ledger.transactions, t.id, names);
     for (const Merchant& m : step.merchantsBefore)
@@ -494,7 +562,12 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
     if (!step) return;
     const ChangeSet kept = *step;
     const Ledger was = ledger;
-    const auto names = mossbridge::testing::namesOf(was);
+    // A record this ledger holds under the key the images name is that record, whatever it is named here since (a
+    // merchant renamed): it reads as the images read it.
+    auto names = mossbridge::testing::namesOf(was);
+    for (auto& [key, name] : names) {
+        if (const auto shown = images.names.find(key); shown != images.names.end()) name = shown->second;
+    }
     undoChange(ledger, stepID);
     for (const LedgerTransaction& saved : kept.before) {
         const std::optional<LedgerTransaction> row =
@@ -514,12 +587,32 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
 
 // --- One sequence --------------------------------------------------------------------------------------------
 
+// How often each kind of drawn control was pressed over the run, and how often after a merge or rename of a merchant
+// it showed landed between its drawing and its press (and with what outcome), or was refused there.
+struct PressTally {
+    int pressed = 0;
+    int afterMove = 0;
+    int saved = 0;
+    int refusedByDisk = 0;
+    int refusedAsShown = 0;
+    int afterRefusedMove = 0;
+};
+std::map<std::string, PressTally>& pressTally() {
+    static std::map<std::string, PressTally> tally;
+    return tally;
+}
+
 class Sequence {
 public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
-    Sequence(unsigned seed, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime,
-             IntelligenceController& model)
+    // `asFound`: the sequence the first stream draws alone, as it was when the seed found a fault.
+    Sequence(unsigned seed, bool asFound, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
+             LedgerRuntime& runtime, IntelligenceController& model)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
+        if (!asFound) {
+            std::seed_seq second{seed, 2u};
+            more_.emplace(second);
+        }
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
             const QString path = fixture.folder() + QStringLiteral("/layout-%1.json").arg(f);
@@ -566,13 +659,21 @@ private:
         std::function<std::optional<ShownPress>()> shows;
         std::function<std::string()> sameTry = [] { return std::string(); };
         std::function<void()> press;
+        // Its kind, for the run's tally.
+        std::string kind;
+        // A merge or rename of a merchant it showed was saved, or refused, since it was drawn.
+        bool moved = false;
+        bool moveRefused = false;
     };
 
     // A ledger of the replay made from `ledger`, with the runtime's steps and merges.
-    Tracked tracked(const Ledger& ledger) const { return Tracked{ledger, runtimeOwners_, false, {}, runtimeMerged_}; }
+    Tracked tracked(const Ledger& ledger) const { return Tracked{ledger, runtimeOwners_, false, {}, runtimeMerged_, {}}; }
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+    // Draws of the second stream (none for a sequence kept as found: it never draws).
+    int moreBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*more_); }
+    bool moreChance(double p) { return more_ && std::bernoulli_distribution(p)(*more_); }
     const Ledger& ledger() const { return runtime_.ledger(); }
 
     std::vector<int> someRows(int from, int to) {
@@ -668,6 +769,59 @@ private:
             }
             return true;
         });
+    }
+
+    // The merge of the merchant `source` into `target`, both records of the runtime's ledger, as the merchant editor
+    // asks for it: by their keys. On a ledger of the replay each is the record it stands for there (merchantNow: a
+    // merchant a change made may bear another id there), and the runtime's key is kept as standing for the one the
+    // rows went into.
+    Change mergeChange(const UUID& source, const UUID& target) const {
+        Change change;
+        const std::string sourceName = ledger().merchant(source)->name, targetName = ledger().merchant(target)->name;
+        change.text = "merge of merchant " + sourceName + " into " + targetName;
+        change.key = "merge " + source.text() + " " + target.text();
+        change.moves = source;
+        change.apply = [source, target, sourceName, targetName](Tracked& t) {
+            const std::optional<UUID> from = merchantHere(t, source, sourceName);
+            const std::optional<UUID> into = merchantHere(t, target, targetName);
+            if (!from || !into || *from == *into) return;
+            t.merged[*from] = *into;
+            t.ledger.mergeMerchants(*from, *into);
+        };
+        change.make = [this, source, target] {
+            runtime_.edit(LedgerEdit(QStringLiteral("the merge of the merchants"),
+                                     QStringLiteral("merchant merge|") + QString::fromStdString(source.text()) + "|" +
+                                         QString::fromStdString(target.text()),
+                                     [source, target](Ledger& l) { return l.mergeMerchants(source, target); }));
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        return change;
+    }
+    // The merchant `id` of the runtime's ledger renamed `name`, by its key: where another bears the name, it is merged
+    // into that one.
+    Change renameChange(const UUID& id, const std::string& name) const {
+        Change change;
+        const std::string was = ledger().merchant(id)->name;
+        change.text = "rename of merchant " + was + " to '" + name + "'";
+        change.key = "rename " + id.text();
+        change.sameTry = name;
+        change.moves = id;
+        change.apply = [id, was, name](Tracked& t) {
+            const std::optional<UUID> named = merchantHere(t, id, was);
+            if (!named) return;
+            const Merchant* bearer = t.ledger.merchantNamed(name);
+            if (bearer && bearer->id != *named) t.merged[*named] = bearer->id;
+            t.ledger.renameMerchant(*named, name);
+        };
+        change.make = [this, id, name] {
+            LedgerEdit rename(QStringLiteral("the merchant's name"),
+                              QStringLiteral("merchant name|") + QString::fromStdString(id.text()),
+                              [id, name](Ledger& l) { return l.renameMerchant(id, name); });
+            rename.sameTry = QString::fromStdString(name);
+            runtime_.edit(std::move(rename));
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        return change;
     }
 
     // The next change; none when its control asks for nothing now.
@@ -977,9 +1131,17 @@ private:
                 change.sameTry = typed.trimmed().toCaseFolded().toStdString();
                 // The category chosen is the record the card's menu shows: where it is gone, nothing is filed.
                 change.press = true;
-                change.apply = on([ids, state, category, now](Ledger& l) {
+                std::map<UUID, LedgerTransaction> held;
+                for (const UUID& id : ids) {
+                    if (const LedgerTransaction* row = ledger().transaction(id)) held.emplace(id, *row);
+                }
+                change.apply = on([ids, held, state, category, now](Ledger& l) {
                     if (category && !l.category(category)) throw std::runtime_error("the category shown is gone");
-                    l.classify(ids, state.merchantName, state.kind, category, state.remember,
+                    std::vector<UUID> rows;
+                    for (const UUID& id : ids) {
+                        if (const std::optional<UUID> here = rowHere(l, id, held)) rows.push_back(*here);
+                    }
+                    l.classify(rows, state.merchantName, state.kind, category, state.remember,
                                "Review " + state.merchantName, now);
                 });
                 change.make = [this, card] {
@@ -1152,46 +1314,12 @@ private:
                 if (kept.size() < 2) return std::nullopt;
                 const std::size_t from = std::size_t(below(int(kept.size())));
                 const std::size_t into = (from + 1 + std::size_t(below(int(kept.size()) - 1))) % kept.size();
-                const UUID source = kept[from], target = kept[into];
-                change.text = "merge of merchant " + ledger().merchant(source)->name + " into " +
-                              ledger().merchant(target)->name;
-                change.key = "merge " + source.text() + " " + target.text();
-                change.apply = [source, target](Tracked& t) {
-                    if (t.ledger.merchant(source) && t.ledger.merchant(target)) t.merged[source] = target;
-                    t.ledger.mergeMerchants(source, target);
-                };
-                change.make = [this, source, target] {
-                    runtime_.edit(LedgerEdit(QStringLiteral("the merge of the merchants"),
-                                             QStringLiteral("merchant merge|") + QString::fromStdString(source.text()) +
-                                                 "|" + QString::fromStdString(target.text()),
-                                             [source, target](Ledger& l) { return l.mergeMerchants(source, target); }));
-                    mossbridge::testing::waitForSaves(runtime_);
-                };
-                return change;
+                return mergeChange(kept[from], kept[into]);
             }
             case 32: {  // a merchant renamed, perhaps to a name another bears (which merges it into that one)
                 const UUID id = fixedID(kFirstMerchant + std::uint64_t(below(kPlainRows)));
                 if (!ledger().merchant(id)) return std::nullopt;
-                static const char* const kNewNames[] = {"Alder Coffee House", "Birch Books", "Corner Bakery",
-                                                        "Harbor Books", "Dunmore Fuel Stop"};
-                const std::string name = kNewNames[below(int(std::size(kNewNames)))];
-                change.text = "rename of merchant " + ledger().merchant(id)->name + " to '" + name + "'";
-                change.key = "rename " + id.text();
-                change.sameTry = name;
-                change.apply = [id, name](Tracked& t) {
-                    const Merchant* bearer = t.ledger.merchantNamed(name);
-                    if (t.ledger.merchant(id) && bearer && bearer->id != id) t.merged[id] = bearer->id;
-                    t.ledger.renameMerchant(id, name);
-                };
-                change.make = [this, id, name] {
-                    LedgerEdit rename(QStringLiteral("the merchant's name"),
-                                      QStringLiteral("merchant name|") + QString::fromStdString(id.text()),
-                                      [id, name](Ledger& l) { return l.renameMerchant(id, name); });
-                    rename.sameTry = QString::fromStdString(name);
-                    runtime_.edit(std::move(rename));
-                    mossbridge::testing::waitForSaves(runtime_);
-                };
-                return change;
+                return renameChange(id, kNewNames[below(int(std::size(kNewNames)))]);
             }
             case 33: {  // a category deleted, its rows sent back to Review or to another category
                 std::vector<int> kept;
@@ -1226,13 +1354,19 @@ private:
                 const std::size_t which = std::size_t(below(int(drawn_.size())));
                 DrawnControl drawn = std::move(drawn_[which]);
                 drawn_.erase(drawn_.begin() + std::ptrdiff_t(which));
-                const std::optional<ShownPress> shown = drawn.shows();
+                std::optional<ShownPress> shown = drawn.shows();
                 if (!shown) return std::nullopt;
+                for (const UUID& id : shown->rows) {
+                    if (const LedgerTransaction* row = ledger().transaction(id)) shown->held.emplace(id, *row);
+                }
                 const Date now = runtime_.now();
                 change.text = "press of " + drawn.text;
                 change.key = drawn.key;
                 change.sameTry = drawn.sameTry();
                 change.press = true;
+                change.pressKind = drawn.kind;
+                change.afterMove = drawn.moved;
+                change.afterRefusedMove = drawn.moveRefused;
                 change.apply = [shown = *shown, now](Tracked& t) { pressOn(t, shown, now); };
                 change.make = [control = drawn.control, press = drawn.press] {
                     press();
@@ -1433,19 +1567,19 @@ private:
     // A Review card's editor set for a Save drawn now: a name typed over the one loaded, or not; Transfer or a category
     // chosen (always, so the card is the user's and keeps what it shows); the switch. False when it can't be saved.
     bool fillCard(ReviewGroupCard& card, std::string& text, bool& typed) {
-        typed = chance(0.5);
+        typed = moreChance(0.5);
         if (typed) {
-            const QString name = QString::fromUtf8(kTypedNames[below(int(std::size(kTypedNames)))]);
+            const QString name = QString::fromUtf8(kTypedNames[moreBelow(int(std::size(kTypedNames)))]);
             card.nameField()->setText(name);
             emit card.nameField()->textEdited(name);
             text += " merchant '" + name.toStdString() + "' typed";
         }
-        if (chance(0.25) && card.kindButton(TransactionKind::transfer)) {
+        if (moreChance(0.25) && card.kindButton(TransactionKind::transfer)) {
             card.kindButton(TransactionKind::transfer)->click();
             text += " transfer";
         } else {
             if (QPushButton* spending = card.kindButton(TransactionKind::expense)) spending->click();
-            const LedgerCategory* category = ledger().category(categories_[std::size_t(below(3))]);
+            const LedgerCategory* category = ledger().category(categories_[std::size_t(moreBelow(3))]);
             QComboBox* menu = card.categoryMenu();
             const int index = category ? menu->findData(QString::fromStdString(category->id.text())) : -1;
             if (index < 0) return false;
@@ -1453,7 +1587,7 @@ private:
             emit menu->activated(index);
             text += " " + category->name;
         }
-        card.rememberBox()->setChecked(chance(0.4));
+        card.rememberBox()->setChecked(moreChance(0.4));
         return card.canSave();
     }
     // What a card's Save carries now, read from what the card shows: the rows of its group, the record its field was
@@ -1506,10 +1640,11 @@ private:
         return press;
     }
 
-    // Draws a control that files, over the ledger as it is, and keeps it for a press steps later.
-    void drawControl() {
+    // Draws a control that files, over the ledger as it is, and keeps it for a press steps later: one of the first
+    // stream's kinds, else (`later`) a kind drawn wholly from the second stream.
+    void drawControl(std::optional<int> later = std::nullopt) {
         DrawnControl drawn;
-        const int control = below(7);
+        const int control = later ? *later : below(5);
         switch (control) {
             case 0: {  // the list's category or transfer item for some rows
                 const std::vector<int> rows = someRows(0, kRows);
@@ -1535,6 +1670,7 @@ private:
                 drawn.text = "the list's " + (transfer ? std::string("transfer mark") : category->name) + " of " +
                              rowsText(rows);
                 drawn.key = keyOfRows("filing", rows);
+                drawn.kind = "list menu";
                 drawn.control = menu;
                 drawn.shows = [press] { return std::optional<ShownPress>(press); };
                 drawn.press = [this, item] {
@@ -1570,6 +1706,7 @@ private:
                              (typed.empty() ? "" : " merchant '" + typed + "' typed") +
                              (transfer ? " transfer" : " " + category->name);
                 drawn.key = keyOfRows("filing", {row});
+                drawn.kind = "detail Save";
                 drawn.control = detail;
                 SingleTransactionDetail* shown = detail.get();
                 drawn.shows = [shown, id, loaded, record]() -> std::optional<ShownPress> {
@@ -1629,6 +1766,7 @@ private:
                     // pressed after a refused press of one drawn before, retries that press exactly when it sets what
                     // that press would set over the ledger as it is (the rows filed since as it would file them).
                     drawn.key = "card approval " + group.id;
+                    drawn.kind = "card Approve";
                     drawn.control = made;
                     ReviewGroupCard* shown = made.get();
                     drawn.shows = [shown, press]() mutable {
@@ -1648,6 +1786,7 @@ private:
                     const int row = id == rowID(4) ? 4 : 5;
                     drawn.text = "the detail's Approve of row " + std::to_string(row + 1) + (remember ? " remembered" : "");
                     drawn.key = keyOfRows("approval", {row});
+                    drawn.kind = "detail Approve";
                     drawn.control = detail;
                     SingleTransactionDetail* shown = detail.get();
                     drawn.shows = [shown, press]() mutable {
@@ -1664,13 +1803,14 @@ private:
             case 5: {  // a Review card's Save of its group
                 const std::vector<ReviewGroup> groups = ReviewQueue::groups(ledger());
                 if (groups.empty()) return;
-                const ReviewGroup group = groups[std::size_t(below(int(groups.size())))];
+                const ReviewGroup group = groups[std::size_t(moreBelow(int(groups.size())))];
                 auto made = std::make_shared<ReviewGroupCard>(runtime_, group, true, std::function<void()>());
                 const std::optional<UUID> record = cardRecord(group, made->nameField()->text().toStdString());
                 drawn.text = "a card's Save of group " + group.id;
                 bool typed = false;
                 if (!fillCard(*made, drawn.text, typed)) return;
                 drawn.key = "review filing " + group.id;
+                drawn.kind = "card Save";
                 drawn.control = made;
                 QPointer<ReviewGroupCard> shown = made.get();
                 drawn.shows = [shown, record, typed] { return cardShows(shown.data(), record, typed); };
@@ -1685,7 +1825,7 @@ private:
             case 6: {  // the Save of Review's "Change…" editor of a model's filing
                 const std::vector<ReviewGroup> filings = ReviewQueue::aiFiledGroups(ledger());
                 if (filings.empty()) return;
-                const ReviewGroup group = filings[std::size_t(below(int(filings.size())))];
+                const ReviewGroup group = filings[std::size_t(moreBelow(int(filings.size())))];
                 auto view = std::make_shared<ReviewView>(runtime_);
                 view->resize(1000, 680);
                 view->show();
@@ -1707,6 +1847,7 @@ private:
                 bool typed = false;
                 if (!fillCard(*shown, drawn.text, typed)) return;
                 drawn.key = "review filing " + group.id;
+                drawn.kind = "Change… Save";
                 drawn.control = view;
                 drawn.shows = [shown, record, typed] { return cardShows(shown.data(), record, typed); };
                 drawn.sameTry = [shown] {
@@ -1731,6 +1872,7 @@ private:
                                                                         SingleTransactionDetail::SourceLine());
                 drawn.text = "the detail's Looks Right of row 7";
                 drawn.key = keyOfRows("keep", {6});
+                drawn.kind = "detail Looks Right";
                 drawn.control = detail;
                 drawn.shows = [press] { return std::optional<ShownPress>(press); };
                 SingleTransactionDetail* shown = detail.get();
@@ -1745,6 +1887,55 @@ private:
         drawn_.push_back(std::move(drawn));
     }
 
+    // The merchant records a drawn control shows now, as the runtime's ledger holds them: the record of its merchant
+    // (followed through merges), the one bearing the name it shows, else those of the rows it files.
+    std::vector<UUID> shownMerchants(const DrawnControl& drawn) const {
+        std::vector<UUID> records;
+        const std::optional<ShownPress> press = drawn.shows();
+        if (!press) return records;
+        const auto add = [&records](const Merchant* merchant) {
+            if (merchant && std::find(records.begin(), records.end(), merchant->id) == records.end())
+                records.push_back(merchant->id);
+        };
+        if (press->merchant) {
+            const Tracked runtime{ledger(), {}, false, {}, runtimeMerged_, {}};
+            if (const auto now = merchantNow(runtime, *press->merchant, press->merchantName.value_or(std::string())))
+                add(ledger().merchant(*now));
+        }
+        if (press->merchantName) add(ledger().merchantNamed(*press->merchantName));
+        if (!press->merchant && !press->merchantName) {
+            for (const UUID& id : press->rows) {
+                if (const LedgerTransaction* row = ledger().transaction(id)) add(ledger().merchant(row->merchantID));
+            }
+        }
+        return records;
+    }
+
+    // A merchant a drawn control shows, merged into another (the household's own or another shown) or renamed; none
+    // when no drawn control shows one. Drawn from the second stream.
+    std::optional<Change> moveShownMerchant() {
+        std::vector<UUID> shown;
+        for (const DrawnControl& drawn : drawn_) {
+            for (const UUID& id : shownMerchants(drawn)) {
+                if (std::find(shown.begin(), shown.end(), id) == shown.end()) shown.push_back(id);
+            }
+        }
+        if (shown.empty()) return std::nullopt;
+        const UUID source = shown[std::size_t(moreBelow(int(shown.size())))];
+        if (moreChance(0.5)) {
+            std::vector<UUID> into;
+            for (int i = 0; i < kPlainRows; ++i) {
+                const UUID id = fixedID(kFirstMerchant + std::uint64_t(i));
+                if (id != source && ledger().merchant(id)) into.push_back(id);
+            }
+            for (const UUID& id : shown) {
+                if (id != source && std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+            }
+            if (!into.empty()) return mergeChange(source, into[std::size_t(moreBelow(int(into.size())))]);
+        }
+        return renameChange(source, kNewNames[moreBelow(int(std::size(kNewNames)))]);
+    }
+
     bool takeStep(std::string& problem) {
         if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
@@ -1754,6 +1945,20 @@ private:
             return check(problem);
         }
         if (drawn_.size() < 3 && chance(0.2)) drawControl();
+        // The second stream's steps, beside the first's: a Review card's Save or the "Change…" editor's Save drawn, and
+        // a merchant a drawn control shows merged or renamed before its press.
+        if (more_) {
+            if (drawn_.size() < 3 && moreChance(0.15)) drawControl(5 + moreBelow(2));
+            if (QTest::currentTestFailed()) {
+                problem = "a control could not be drawn";
+                return false;
+            }
+            if (moreChance(0.25)) {
+                if (std::optional<Change> moving = moveShownMerchant()) {
+                    if (!ask(&*moving, moreChance(0.45), problem)) return false;
+                }
+            }
+        }
         std::optional<Change> change;
         while (!change) {
             change = nextChange();
@@ -1762,8 +1967,20 @@ private:
                 return false;
             }
         }
+        return ask(&*change, chance(0.45), problem);
+    }
+
+    // Asks for `change` (over a failing disk where `refuse`), and judges its outcome.
+    bool ask(const Change* change, bool refuse, std::string& problem) {
         const int number = ++changeNumber_;
-        const bool refuse = chance(0.45);
+        // The drawn controls that show the merchant a merge or rename takes the name of.
+        std::vector<DrawnControl*> showing;
+        if (change->moves) {
+            for (DrawnControl& drawn : drawn_) {
+                const std::vector<UUID> records = shownMerchants(drawn);
+                if (std::find(records.begin(), records.end(), *change->moves) != records.end()) showing.push_back(&drawn);
+            }
+        }
         const int revision = runtime_.revision();
         const Ledger before = runtime_.ledger();
         sentences_.clear();
@@ -1787,6 +2004,18 @@ private:
                                     : failed     ? "refused: "
                                                  : "saved: ";
         log_.push_back(outcome + change->text);
+        if (!change->pressKind.empty()) {
+            PressTally& tally = pressTally()[change->pressKind];
+            ++tally.pressed;
+            if (change->afterRefusedMove) ++tally.afterRefusedMove;
+            if (change->afterMove) {
+                ++tally.afterMove;
+                ++(typedRefusal ? tally.refusedAsShown : failed ? tally.refusedByDisk : tally.saved);
+            }
+        }
+        if (change->moves && !typedRefusal) {
+            for (DrawnControl* control : showing) (failed ? control->moveRefused : control->moved) = true;
+        }
         if (sentences_.size() > 1) {
             problem = "the change had more than one outcome (" + std::to_string(sentences_.size()) + " failures told)";
             return false;
@@ -1938,6 +2167,9 @@ private:
     // Lives no longer than the sequence: the failures told reach it.
     QObject context_;
     std::mt19937 random_;
+    // The second stream: the steps added since the kept seeds found their faults draw from it alone, so that where it
+    // is left out the first stream draws every step as it did then.
+    std::optional<std::mt19937> more_;
     unsigned seed_;
     LedgerRuntime& runtime_;
     mossbridge::testing::FaultyVFS& disk_;
@@ -1970,7 +2202,7 @@ constexpr unsigned kSeeds = 300;
 // Seeds of wider runs that once found the bar and the replay apart, kept with the seeds run in CI: a press made over
 // another ledger that gave a merchant made by name another's id there (923884, 926166); a change that set nothing
 // more than its refused try named as another change (920687, 1010358); the model's run retried after a merge, which
-// makes a merchant the try did not, named as another change (1011767).
+// makes a merchant the try did not, named as another change (1011767). They replay the first stream alone.
 constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 926166, 1010358, 1011767, 1202039,
                                                           1209996};
 constexpr int kSteps = 16;
@@ -1984,6 +2216,7 @@ private slots:
     void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void theBarNamesWhatTheReplaySaysIsLost_data();
     void theBarNamesWhatTheReplaySaysIsLost();
+    void cleanupTestCase();
 };
 
 // The seeds run here: those kept in CI, or the ones MOSSBRIDGE_SEEDS names ("first-last", or one seed). The runs
@@ -2009,6 +2242,9 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
 
 void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     QFETCH(unsigned, seed);
+    // A kept seed replays the sequence that found its fault: the first stream alone.
+    const bool asFound = std::find(kSeedsThatFoundFaults.begin(), kSeedsThatFoundFaults.end(), seed) !=
+                         kSeedsThatFoundFaults.end();
     mossbridge::testing::FaultyVFS disk;
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
@@ -2025,13 +2261,28 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     bool agreed = false;
     std::string log;
     {
-        Sequence sequence(seed, fixture, disk, *runtime, *controller);
+        Sequence sequence(seed, asFound, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
     // Said whole where the failure is told, which cuts a long message.
     if (!agreed) qWarning().noquote() << QString::fromStdString(log + problem);
     QVERIFY2(agreed, "the bar and the replay disagree (the steps above)");
+}
+
+// The run's tally of drawn controls pressed after a merge or rename of a merchant they showed, one line a kind.
+void RefusedChangeSequencesTests::cleanupTestCase() {
+    for (const auto& [kind, tally] : pressTally()) {
+        qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
+                                            "refused by the disk %5, refused as shown %6), after a refused one %7")
+                                 .arg(QString::fromStdString(kind))
+                                 .arg(tally.pressed)
+                                 .arg(tally.afterMove)
+                                 .arg(tally.saved)
+                                 .arg(tally.refusedByDisk)
+                                 .arg(tally.refusedAsShown)
+                                 .arg(tally.afterRefusedMove);
+    }
 }
 
 QTEST_MAIN(RefusedChangeSequencesTests)
