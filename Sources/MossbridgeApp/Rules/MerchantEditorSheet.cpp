@@ -17,6 +17,7 @@
 #include "Controls/ScreenParts.h"
 #include "Controls/SheetFocus.h"
 #include "Controls/SheetSave.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Values/TextUtil.h"
 
@@ -304,13 +305,14 @@ bool MerchantEditorSheet::saveMerchant() {
     }
     // The body reads the merchant as stored when its turn comes; the sheet gives its bank texts, filing and name.
     write(save_, QStringLiteral("the merchant"), QStringLiteral("merchant save|"),
-          [id = merchantID_, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
-              const Merchant* now = ledger.merchant(id);
+          [id = merchantID_, shown = stored->name, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
+              const Merchant* now = merchantByKeyAsShown(ledger, id, shown);
               if (!now) return LedgerDelta();
+              const UUID at = now->id;
               const bool renaming = name != now->name;
               LedgerDelta delta = ledger.updateMerchant(withChoices(*now, keys, choice), true);
               // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
-              if (renaming) delta.merge(ledger.renameMerchant(id, name));
+              if (renaming) delta.merge(ledger.renameMerchant(at, name));
               return delta;
           });
     return true;
@@ -334,7 +336,12 @@ bool MerchantEditorSheet::mergeIntoChosen() {
         return false;
     }
     write(mergeButton_, QStringLiteral("the merge"), QStringLiteral("merchant merge|"),
-          [id = merchantID_, into = *target](Ledger& merged) { return merged.mergeMerchants(id, into); });
+          [id = merchantID_, shown = source ? source->name : std::string(), target = *target,
+           targetShown = into ? into->name : std::string()](Ledger& merged) {
+              const Merchant* from = merchantByKeyAsShown(merged, id, shown);
+              const Merchant* to = merchantByKeyAsShown(merged, target, targetShown);
+              return merged.mergeMerchants(from ? from->id : id, to ? to->id : target);
+          });
     return true;
 }
 

@@ -18,6 +18,12 @@ const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& filing)
     return nullptr;
 }
 
+const Merchant* merchantByKeyAsShown(const Ledger& ledger, const UUID& id, const std::string& shownName) {
+    if (const Merchant* merchant = ledger.merchant(id)) return merchant;
+    if (replayingChange() && !shownName.empty()) return ledger.merchantNamed(shownName);
+    return nullptr;
+}
+
 namespace {
 
 constexpr const char* kApproveLabel = "Approve suggestion";

@@ -95,6 +95,10 @@ void refuseWhatIsGone(const Ledger& ledger, const ShownFiling& shown, const Fili
 // The merchant record `shown` stands for in `ledger` at the change's turn: the record itself as it is now (renamed, or
 // the one it was merged into, see 2 and 4 above); null when it shows no record or that record is gone otherwise.
 const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& shown);
+// The merchant `id` a control that acts by its key showed as `shownName` (the merchant editor's rename and merge), at
+// the change's turn: the record itself; made again over another copy of the ledger (a refusal decided), where a change
+// that made it by name drew another id, the record of the name shown; null when it is gone.
+const Merchant* merchantByKeyAsShown(const Ledger& ledger, const UUID& id, const std::string& shownName);
 
 // "Approve": each row filed as its suggestion was shown, with "Remember" as the switch was; one step "Approve
 // suggestion" for each filing shown.

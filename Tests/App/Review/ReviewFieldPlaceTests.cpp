@@ -36,6 +36,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
 #include "ShownWindow.h"
+#include "LayoutAtRest.h"
 #include "StillPage.h"
 
 using namespace mossbridge;
@@ -295,8 +296,7 @@ void ReviewFieldPlaceTests::theFieldInUseStaysWhereItIs() {
         const int valueBefore = scroll->value();
         w.runtime->setErrorMessage(comes ? failure() : QString());
         QTRY_COMPARE(bar->isVisible(), comes);
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         // Where the bar itself comes over the field's place, the field is at the view's edge, and back once it goes.
         QPoint wanted = place;
         wanted.setY(std::max(place.y(), drawnAt(area->viewport()).y()));
@@ -388,8 +388,7 @@ void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed() {
         mossbridge::testing::DrawnPlaces frames(field);
         w.runtime->setErrorMessage(failure());
         QTRY_VERIFY(bar->isVisible());
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         // Where the bar itself comes over the field's place, the field is at the view's new top.
         pushed = place;
         pushed.setY(std::max(place.y(), drawnAt(area->viewport()).y()));
@@ -411,8 +410,7 @@ void ReviewFieldPlaceTests::atTheEndTheBarComesAndIsDismissed() {
             QTest::mouseClick(bar->dismissButton(), Qt::LeftButton);
         }
         QTRY_VERIFY(!bar->isVisible());
-        QTest::qWait(50);
-        settle();
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         const QPoint now = drawnAt(field);
         QVERIFY2(now == place || now == pushed,
                  qPrintable(QString("dismissed: the field at %1, was at %2 before the bar and at %3 under it")
@@ -483,10 +481,7 @@ void ReviewFieldPlaceTests::aCardGoingWithTheFocusAtTheEndMovesNothingAboveIt() 
         false);
     QTest::mouseClick(saved->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!cardFor(*view, savedID));
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
-    QTest::qWait(50);
-    settle();
-    page.check();
+    QVERIFY(page.checkOnceLaidOut([&] { return mossbridge::testing::waitUntilUpToDate(*view); }));
     QVERIFY2(page.firstMove().isEmpty(), qPrintable(QString("%1; the largest move %2 px over %3 frames")
                                                         .arg(page.firstMove())
                                                         .arg(page.largestMove())
@@ -550,10 +545,8 @@ void ReviewFieldPlaceTests::approveKeepsItsPlaceAsANewSuggestionLands() {
 
     mossbridge::testing::FocusFrames frames(&w.window, scroll);
     QVERIFY(suggest(group, "Corner Grocer", MatchMethod::ai));
-    for (int i = 0; i < 6; ++i) {
-        settle();
-        QTest::qWait(20);
-    }
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
+    QVERIFY(mossbridge::testing::layoutAtRest(w.window));
     ReviewGroupCard* after = cardFor(*view, group.id);
     QCOMPARE(after, card);
     QVERIFY(card->approveButton());
@@ -656,20 +649,13 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
     QVERIFY(!button->hasFocus());  // waiting beside it, or on Stop
     QWidget* waiting = QApplication::focusWidget();
     QVERIFY(waiting && (fromCard ? card->isAncestorOf(waiting) : waiting->objectName() == "modelStop"));
-    page.checkOnceLaidOut([] {
-        QTest::qWait(20);
-        settle();
-    });
+    QVERIFY(page.checkOnceLaidOut());
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run began: " + page.moves()));
     QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run began: " + below.firstParting()));
 
     if (!fromCard) ModelHooks::stop(*w.runtime);
     QTRY_VERIFY(!controller->isSuggesting());
-    QVERIFY(mossbridge::testing::waitUntilUpToDate(*view));
-    page.checkOnceLaidOut([] {
-        QTest::qWait(20);
-        settle();
-    });
+    QVERIFY(page.checkOnceLaidOut([&] { return mossbridge::testing::waitUntilUpToDate(*view); }));
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run ended: " + page.moves()));
     QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run ended: " + below.firstParting()));
     QVERIFY(page.frames() > 1 && page.watchedCount() > 1);

@@ -772,7 +772,7 @@ private:
     }
 
     // The merge of the merchant `source` into `target`, both records of the runtime's ledger, as the merchant editor
-    // asks for it: by their keys. On a ledger of the replay each is the record it stands for there (merchantNow: a
+    // asks for it: by their keys, or made again over another ledger, by the names shown where those keys are not. On a ledger of the replay each is the record it stands for there (merchantNow: a
     // merchant a change made may bear another id there), and the runtime's key is kept as standing for the one the
     // rows went into.
     Change mergeChange(const UUID& source, const UUID& target) const {
@@ -788,11 +788,15 @@ private:
             t.merged[*from] = *into;
             t.ledger.mergeMerchants(*from, *into);
         };
-        change.make = [this, source, target] {
+        change.make = [this, source, target, sourceName, targetName] {
             runtime_.edit(LedgerEdit(QStringLiteral("the merge of the merchants"),
                                      QStringLiteral("merchant merge|") + QString::fromStdString(source.text()) + "|" +
                                          QString::fromStdString(target.text()),
-                                     [source, target](Ledger& l) { return l.mergeMerchants(source, target); }));
+                                     [source, target, sourceName, targetName](Ledger& l) {
+                                         const Merchant* from = merchantByKeyAsShown(l, source, sourceName);
+                                         const Merchant* into = merchantByKeyAsShown(l, target, targetName);
+                                         return l.mergeMerchants(from ? from->id : source, into ? into->id : target);
+                                     }));
             mossbridge::testing::waitForSaves(runtime_);
         };
         return change;
@@ -813,10 +817,13 @@ private:
             if (bearer && bearer->id != *named) t.merged[*named] = bearer->id;
             t.ledger.renameMerchant(*named, name);
         };
-        change.make = [this, id, name] {
+        change.make = [this, id, was, name] {
             LedgerEdit rename(QStringLiteral("the merchant's name"),
                               QStringLiteral("merchant name|") + QString::fromStdString(id.text()),
-                              [id, name](Ledger& l) { return l.renameMerchant(id, name); });
+                              [id, was, name](Ledger& l) {
+                                  const Merchant* named = merchantByKeyAsShown(l, id, was);
+                                  return l.renameMerchant(named ? named->id : id, name);
+                              });
             rename.sameTry = QString::fromStdString(name);
             runtime_.edit(std::move(rename));
             mossbridge::testing::waitForSaves(runtime_);

@@ -1066,7 +1066,10 @@ void TransactionsScreenTests::badgesInTheirOwnColours() {
         QVERIFY(!category.data(Qt::DecorationRole).value<QPixmap>().isNull());
         // On screen: the cell holds both the accent and the orange, each as text and as its pale capsule.
         view.table()->scrollTo(merchant);
-        QTest::qWait(30);
+        // The rows are laid out on the table's own timer: lay them out now, so the cell is drawn where it is asked.
+        view.table()->doItemsLayout();
+        QTRY_VERIFY(view.table()->visualRect(merchant).top() >= 0 &&
+                    view.table()->visualRect(merchant).bottom() < view.table()->viewport()->height());
         const QRect cell = view.table()->visualRect(merchant);
         const QImage shot = view.table()->viewport()->grab(cell).toImage();
         auto near = [](QColor a, QColor b) {
