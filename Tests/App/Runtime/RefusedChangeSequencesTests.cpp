@@ -2212,6 +2212,10 @@ constexpr unsigned kSeeds = 300;
 // makes a merchant the try did not, named as another change (1011767). They replay the first stream alone.
 constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 926166, 1010358, 1011767, 1202039,
                                                           1209996};
+// Found with both streams, and replayed so: the merchant editor's rename, made again over another ledger, not finding
+// the merchant a change made there by name (2200275); a card's Save of imported rows the replay found by their ids
+// rather than their bank lines (2201409).
+constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithBothStreams = {2200275, 2201409};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -2244,6 +2248,7 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     for (unsigned seed = first; seed <= last; ++seed) QTest::addRow("seed %u", seed) << seed;
     if (qEnvironmentVariableIsEmpty("MOSSBRIDGE_SEEDS")) {
         for (const unsigned seed : kSeedsThatFoundFaults) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithBothStreams) QTest::addRow("seed %u", seed) << seed;
     }
 }
 
