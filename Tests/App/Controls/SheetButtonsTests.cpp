@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "PlainRecords.h"
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -50,21 +51,6 @@ using namespace mossbridge;
 using namespace mossbridge::testing;
 
 namespace {
-
-// A plain purchase the sheets open on: shown in the list (neither removed nor corrected since), posted, one side of no
-// transfer, not split and without a note. The household's ids are drawn anew each run, so a row taken by its place
-// among them would now and then be a removed, pending, split or transfer one, and open its sheet otherwise.
-UUID plainPurchase(const Ledger& ledger) {
-    std::optional<UUID> found;
-    for (const SharedTransaction& t : ledger.activeTransactions()) {
-        const bool plain = t->kind == TransactionKind::expense && t->amount < 0 &&
-                           t->status == TransactionStatus::posted && !t->transferPairID &&
-                           (!t->splits || t->splits->empty()) && t->note.empty();
-        if (plain && (!found || t->id < *found)) found = t->id;
-    }
-    if (!found) throw std::logic_error("the household holds no plain purchase");
-    return *found;
-}
 
 QString textOf(const QWidget* field) {
     if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "PlainRecords.h"
 #include "../Import/ImportTestSupport.h"
 #include "AppTestSupport.h"
 #include "Appearance/SkinStore.h"
@@ -29,32 +30,6 @@ using namespace mossbridge;
 using namespace mossbridge::testing;
 
 namespace {
-
-// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
-// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
-// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
-std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
-    std::vector<UUID> ids;
-    for (const SharedTransaction& t : ledger.activeTransactions()) {
-        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
-            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
-            ids.push_back(t->id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.resize(std::min(ids.size(), count));
-    return ids;
-}
-
-// The merchant whose sheet has the most to show, picked by what it holds: the most bank texts, then the first name.
-UUID fullestMerchant(const Ledger& ledger) {
-    const Merchant* fullest = nullptr;
-    for (const Merchant& merchant : ledger.merchants) {
-        if (!fullest || merchant.keys.size() > fullest->keys.size() ||
-            (merchant.keys.size() == fullest->keys.size() && merchant.name < fullest->name))
-            fullest = &merchant;
-    }
-    return fullest->id;
-}
 
 // A sheet made over `owner` and the widget that should hold the focus when it opens.
 struct Made {
@@ -85,13 +60,13 @@ const Case kCases[] = {
      }},
     {"Correct transaction",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
-         auto* sheet = new TransactionCorrectionSheet(runtime, someTransactions(runtime.ledger(), 1).front(), owner);
+         auto* sheet = new TransactionCorrectionSheet(runtime, plainPurchases(runtime.ledger(), 1).front(), owner);
          return {sheet, sheet->dateField()};
      }},
     {"Split between categories",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
          // The parts' rows are made after the sheet's frame: the first part's amount is still its first field.
-         auto* sheet = new TransactionSplitSheet(runtime, someTransactions(runtime.ledger(), 1).front(), owner);
+         auto* sheet = new TransactionSplitSheet(runtime, plainPurchases(runtime.ledger(), 1).front(), owner);
          QWidget* amount = nullptr;
          for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
              if (!amount && field->placeholderText() == QStringLiteral("Amount")) amount = field;
@@ -135,7 +110,7 @@ const Case kCases[] = {
      }},
     {"Drill-down, nothing to type: on Done",
      [](LedgerRuntime& runtime, const AppFixture&, QWidget* owner) -> Made {
-         const std::vector<UUID> ids = someTransactions(runtime.ledger(), 3);
+         const std::vector<UUID> ids = plainPurchases(runtime.ledger(), 3);
          auto* sheet = new DrillDownSheet(runtime, DrillDown::make(QStringLiteral("Groceries"), ids), "USD", owner);
          QWidget* done = nullptr;
          for (QPushButton* button : sheet->findChildren<QPushButton*>()) {

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "PlainRecords.h"
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
@@ -525,32 +526,6 @@ struct Walk {
     }
 };
 
-// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
-// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
-// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
-std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
-    std::vector<UUID> ids;
-    for (const SharedTransaction& t : ledger.activeTransactions()) {
-        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
-            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
-            ids.push_back(t->id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.resize(std::min(ids.size(), count));
-    return ids;
-}
-
-// The merchant whose sheet has the most to show, picked by what it holds: the most bank texts, then the first name.
-UUID fullestMerchant(const Ledger& ledger) {
-    const Merchant* fullest = nullptr;
-    for (const Merchant& merchant : ledger.merchants) {
-        if (!fullest || merchant.keys.size() > fullest->keys.size() ||
-            (merchant.keys.size() == fullest->keys.size() && merchant.name < fullest->name))
-            fullest = &merchant;
-    }
-    return fullest->id;
-}
-
 // A sheet of the window, made over it, and how its own failure line comes and goes (none: it has no line of its own;
 // its failures go to the window's error bar, which is not in the sheet).
 struct SheetCase {
@@ -606,7 +581,7 @@ std::map<QString, SheetCase> sheetCases() {
                                 refuseEntry, dismissEntry};
     cases["correction"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
                                auto* sheet = new TransactionCorrectionSheet(
-                                   *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                                   *w.runtime, plainPurchases(w.runtime->ledger(), 1).front(), &w.window);
                                sheet->dateField()->setText("not a date");
                                return sheet;
                            },
@@ -614,7 +589,7 @@ std::map<QString, SheetCase> sheetCases() {
     cases["split"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
                           // Parts without a category are refused.
                           auto* sheet = new TransactionSplitSheet(
-                              *w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+                              *w.runtime, plainPurchases(w.runtime->ledger(), 1).front(), &w.window);
                           for (int i = 0; i < 4; ++i) sheet->addPart();
                           return sheet;
                       },
@@ -657,7 +632,7 @@ std::map<QString, SheetCase> sheetCases() {
     cases["drill-down"] = {[](LoadedWindow& w, AppFixture&) -> QDialog* {
                                return new DrillDownSheet(*w.runtime,
                                                          DrillDown::make(QStringLiteral("Groceries"),
-                                                                         someTransactions(w.runtime->ledger(), 3)),
+                                                                         plainPurchases(w.runtime->ledger(), 3)),
                                                          "USD", &w.window);
                            },
                            {}, {}};

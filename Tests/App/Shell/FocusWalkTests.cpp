@@ -58,6 +58,7 @@
 #include <QTextEdit>
 #include <QTime>
 
+#include "PlainRecords.h"
 #include "../Import/ImportTestSupport.h"
 #include "../Reports/ReportsTestSupport.h"
 #include "AppTestSupport.h"
@@ -704,21 +705,6 @@ bool write(LedgerRuntime& runtime, const QString& what, LedgerEdit::Body body) {
     (void)QTest::qWaitFor([&] { return done; }, 10'000);
     settle();
     return saved;
-}
-
-// The ids of `count` plain purchases: shown in the list, posted, one side of no transfer, not split and without a
-// note, so that a sheet opened on them opens alike every run. The household's ids are drawn anew each run: the first
-// rows in the ledger's own order were any rows, removed, pending, split or transfer ones among them.
-std::vector<UUID> someTransactions(const Ledger& ledger, std::size_t count) {
-    std::vector<UUID> ids;
-    for (const SharedTransaction& t : ledger.activeTransactions()) {
-        if (t->kind == TransactionKind::expense && t->amount < 0 && t->status == TransactionStatus::posted &&
-            !t->transferPairID && (!t->splits || t->splits->empty()) && t->note.empty())
-            ids.push_back(t->id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.resize(std::min(ids.size(), count));
-    return ids;
 }
 
 // A sheet the pages open, made over the window, and the walk of its parts made anew.
@@ -1538,7 +1524,7 @@ void FocusWalkTests::theFocusStaysInEverySheet() {
     Walk walk{w, std::mt19937(11), {}};
     QDialog* dialog = nullptr;
     if (sheet == QLatin1String("split")) {
-        auto* made = new TransactionSplitSheet(*w.runtime, someTransactions(w.runtime->ledger(), 1).front(), &w.window);
+        auto* made = new TransactionSplitSheet(*w.runtime, plainPurchases(w.runtime->ledger(), 1).front(), &w.window);
         for (int i = 0; i < 4; ++i) made->addPart();
         dialog = made;
     } else if (sheet == QLatin1String("manual transaction") || sheet == QLatin1String("cash transaction")) {
@@ -1564,7 +1550,7 @@ void FocusWalkTests::theFocusStaysInEverySheet() {
         dialog = new PDFExportSheet(*w.runtime, [](PDFReportStyle) {}, &w.window);
     } else if (sheet == QLatin1String("drill-down")) {
         dialog = new DrillDownSheet(*w.runtime,
-                                    DrillDown::make(QStringLiteral("Groceries"), someTransactions(w.runtime->ledger(), 6)),
+                                    DrillDown::make(QStringLiteral("Groceries"), plainPurchases(w.runtime->ledger(), 6)),
                                     "USD", &w.window);
     }
     QVERIFY(dialog);
