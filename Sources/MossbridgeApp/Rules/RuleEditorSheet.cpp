@@ -2,6 +2,8 @@
 
 #include <unicode/regex.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include <QApplication>
@@ -516,7 +518,9 @@ void RuleEditorSheet::growForBox() {
     const int shortBy = previewPlace_->needed() - under;
     if (shortBy <= 0) return;
     const int gained = SheetGrowth::roomToGrow(this, shortBy);
-    const int fromForm = std::max(std::min(shortBy - gained, fieldRoom - under), 0);
+    // With no field in use the field's room is unbounded: the form's lines give all the screen did not.
+    const int fromForm =
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{fieldRoom} - under, 0, shortBy - gained));
     if (gained == 0 && fromForm == 0) return;
     // The room first, then the height it is made of: the layout the resize brings gives the box its room in the
     // height the sheet gained, and the form keeps its view.
