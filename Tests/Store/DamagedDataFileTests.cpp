@@ -329,5 +329,56 @@ TEST(DamagedDataFile, CheckTheDiskKeepsFromRunningCallsNothingDamaged) {
     }
 }
 
+// The opening's own check reads every page of the file (and a file of an earlier layout is checked in full before it
+// is raised): a page the disk would not give up is among the check's findings, never damage. Whichever read of the
+// opening is refused, once or from then on, the opening is refused with the disk's words or goes through, and once
+// the disk reads again the file opens with every record as it was.
+TEST(DamagedDataFile, AnOpeningWhoseReadTheDiskRefusesCallsNothingDamaged) {
+    for (const std::int64_t earlierLayout : {std::int64_t{0}, std::int64_t{2}}) {
+        TempFolder temp;
+        const fs::path file = temp / "Mossbridge.sqlite";
+        const Ledger household = smallHousehold();
+        {
+            LedgerStore store(file, kNow);
+            store.saveAll(household);
+        }
+        if (earlierLayout != 0) testing::rewriteInEarlierLayout(file, earlierLayout);
+        TempFolder keeping;
+        const fs::path kept = keeping / "kept.sqlite";
+        fs::copy_file(file, kept);
+        std::int64_t reads = 0;
+        {
+            testing::FaultyVFS disk;
+            testing::refuseOperations(testing::kReads);
+            disk.failAt(std::int64_t{1} << 40);
+            LedgerStore store(file, kNow);
+            reads = disk.operations();
+        }
+        ASSERT_GT(reads, 3);
+        for (std::int64_t n = 1; n <= reads; ++n) {
+            for (const bool sticky : {false, true}) {
+                SCOPED_TRACE("layout " + std::to_string(earlierLayout) + ", read " + std::to_string(n) + " of " +
+                             std::to_string(reads) + (sticky ? ", every read refused from then on" : ", once"));
+                fs::remove_all(temp.path());
+                fs::create_directories(temp.path());
+                fs::copy_file(kept, file);
+                {
+                    testing::FaultyVFS disk;
+                    testing::refuseOperations(testing::kReads);
+                    disk.failAt(n, sticky);
+                    try {
+                        LedgerStore store(file, kNow);
+                    } catch (const StoreError& error) {
+                        EXPECT_EQ(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+                    }
+                }
+                LedgerStore store(file, kNow);
+                EXPECT_EQ(store.load().people.size(), household.people.size());
+                EXPECT_TRUE(store.checkLoad());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mossbridge

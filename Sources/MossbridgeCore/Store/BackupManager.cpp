@@ -203,10 +203,7 @@ std::int64_t readChosenBackup(const fs::path& backup) {
     const std::vector<std::string> found = backupAnswer(db, backup, "PRAGMA integrity_check", findings);
     if (found != std::vector<std::string>{"ok"}) {
         for (const std::string& line : found) {
-            if (line.find("error code=") != std::string::npos || line.find("failed to get page") != std::string::npos ||
-                line.find("Failed to read") != std::string::npos) {
-                backupReadRefused(backup, SQLITE_IOERR);
-            }
+            if (sqlite::findsARefusedRead(line)) backupReadRefused(backup, SQLITE_IOERR);
         }
         throw StoreError::open(StoreError::kDamagedBackup);
     }

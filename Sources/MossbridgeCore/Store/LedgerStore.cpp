@@ -148,18 +148,22 @@ bool saysDamaged(sqlite3* db) {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// The quick check of an opening: true when it answers "ok", false when it finds damage. A check that the disk keeps
-// from running (a read refused, a journal left by a refused write that can't be rolled back) says nothing of damage:
-// its error is thrown as the opening's.
-bool quickCheckAtOpening(sqlite3* db) {
-    std::optional<std::string> answer;
+// A check of the file at opening or before a raise (`pragma`: quick_check or integrity_check): true when it answers
+// "ok", false when it finds damage. A check that the disk keeps from running or from reading a page (a read refused,
+// a journal left by a refused write that can't be rolled back) says nothing of damage: that refusal is thrown as the
+// opening's.
+bool checkAtOpening(sqlite3* db, const char* pragma) {
+    std::string findings;
+    int rc = SQLITE_ERROR;
     try {
-        sqlite::Statement check(db, "PRAGMA quick_check");
-        if (check.step() == SQLITE_ROW) answer = check.columnText(0);
+        sqlite::Statement check(db, pragma);
+        while ((rc = check.step()) == SQLITE_ROW) findings += check.columnText(0).value_or(std::string()) + '\n';
     } catch (const StoreError&) {
+        rc = SQLITE_ERROR;
     }
-    if (answer) return *answer == "ok";
-    if (saysDamaged(db)) return false;
+    if (rc == SQLITE_DONE && findings == "ok\n") return true;
+    if (sqlite::findsARefusedRead(findings)) throw StoreError::open("disk I/O error", SQLITE_IOERR_READ);
+    if (rc == SQLITE_DONE || saysDamaged(db)) return false;
     throw sqlite::seenOn(db, StoreError::open(sqlite::errorMessage(db), sqlite3_extended_errcode(db)));
 }
 
@@ -180,13 +184,6 @@ struct FullCheck {
     int code = 0;  // SQLite's extended result code of the refusal
 };
 
-// Whether a finding of the integrity check is a page the disk would not give up rather than damage ("unable to get
-// the page. error code=…", "failed to get page …", "Failed to read ptrmap …").
-bool findsARefusedRead(const std::string& line) {
-    return line.find("error code=") != std::string::npos || line.find("failed to get page") != std::string::npos ||
-           line.find("Failed to read") != std::string::npos;
-}
-
 // Whether the file at `file` passes the full integrity check and holds exactly `loadedRows` rows of the kinds the
 // load reads. A check the disk keeps from running says so (`refused`); the file is not found damaged by it.
 FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loadedRows) {
@@ -204,7 +201,7 @@ FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loade
         if (rc != SQLITE_ROW) return failed();
         if (check.columnText(0) != std::optional<std::string>("ok")) {
             for (; rc == SQLITE_ROW; rc = check.step()) {
-                if (findsARefusedRead(check.columnText(0).value_or(std::string())))
+                if (sqlite::findsARefusedRead(check.columnText(0).value_or(std::string())))
                     return {false, 0, "disk I/O error", SQLITE_IOERR_READ};
             }
             return {};
@@ -303,7 +300,7 @@ LedgerStore::LedgerStore(std::filesystem::path url, Date now, const std::functio
     try {
         // A damaged file is refused whole: reading past a bad page would hand back part of the household as if
         // it were all of it, and saving into it could spread the damage.
-        if (!quickCheckAtOpening(db_)) throw StoreError::open(StoreError::kDamagedDataFile);
+        if (!checkAtOpening(db_, "PRAGMA quick_check")) throw StoreError::open(StoreError::kDamagedDataFile);
         sqlite::execute(db_, "PRAGMA journal_mode = WAL");
         sqlite::execute(db_, "PRAGMA synchronous = FULL");
         migrate(now);
@@ -506,7 +503,7 @@ void LedgerStore::migrate(Date now) {
     if (from >= 1) {
         // The safety backup of a raised file must be a whole one: one taken of a damaged file could push a good
         // backup out of the folder. One backup covers every step of the raise, named for the first.
-        if (!checkPasses(db_, "PRAGMA integrity_check")) throw StoreError::open(StoreError::kDamagedDataFile);
+        if (!checkAtOpening(db_, "PRAGMA integrity_check")) throw StoreError::open(StoreError::kDamagedDataFile);
         BackupManager manager(url_.parent_path() / kBackupFolderName, kBackupsKept);
         manager.makeBackup(*this, "before-format-" + std::to_string(from + 1), now);
     }

@@ -105,4 +105,10 @@ std::string_view Statement::columnBytes(int column) const {
     return std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+bool findsARefusedRead(std::string_view finding) {
+    return finding.find("error code=") != std::string_view::npos ||
+           finding.find("failed to get page") != std::string_view::npos ||
+           finding.find("Failed to read") != std::string_view::npos;
+}
+
 }  // namespace mossbridge::sqlite

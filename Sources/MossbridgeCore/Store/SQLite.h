@@ -21,6 +21,11 @@ StoreError failure(sqlite3* db);
 // had, whether another program holds one on the connection's file (StoreError::lockHeldElsewhere).
 StoreError seenOn(sqlite3* db, StoreError error);
 
+// Whether a finding of SQLite's check (`quick_check`, `integrity_check`) is a page the disk would not give up rather
+// than damage of the file ("unable to get the page. error code=…", "failed to get page …", "Failed to read ptrmap …"):
+// the check goes on past such a page and reports it among its findings.
+bool findsARefusedRead(std::string_view finding);
+
 // Runs SQL text without parameters or used rows; throws StoreError::sql on failure.
 void execute(sqlite3* db, const char* sql);
 
