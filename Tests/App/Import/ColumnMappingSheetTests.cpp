@@ -18,6 +18,7 @@
 #include "ImportTestSupport.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
+#include "SheetFieldFrames.h"
 #include "TextRoles.h"
 
 using namespace mossbridge;
@@ -38,25 +39,6 @@ void choose(QComboBox* picker, const QString& text) {
     picker->setCurrentIndex(index);
 }
 
-QRect rectIn(const QWidget* widget, const QWidget* sheet) {
-    return {widget->mapTo(sheet, QPoint(0, 0)), widget->size()};
-}
-
-// What of `widget` shows: its rectangle cut by every widget it is drawn in, up to the sheet.
-QRect shownPart(const QWidget* widget, const QWidget* sheet) {
-    if (!widget->isVisible()) return {};
-    QRect shown = rectIn(widget, sheet);
-    for (const QWidget* outer = widget->parentWidget(); outer && outer != sheet; outer = outer->parentWidget()) {
-        shown &= rectIn(outer, sheet);
-    }
-    return shown & sheet->rect();
-}
-
-QString describe(const QRect& rect) {
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
-QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
 // The form's rows as drawn: every label and field of it that shows.
 QWidgetList formParts(const ColumnMappingSheet& sheet) {
@@ -68,78 +50,20 @@ QWidgetList formParts(const ColumnMappingSheet& sheet) {
     return parts;
 }
 
-// Where each part of the form is drawn in the sheet, and what of it shows, at every frame the sheet paints while a
-// test watches: each must stay where it was drawn when watching began, as tall, with all that showed of it then still
-// showing; and nothing under the form (the preview, the save error) may be drawn in the form's view.
-class FormFrames : public QObject {
-public:
-    FormFrames(const ColumnMappingSheet& sheet, QWidgetList parts) : sheet_(&sheet), parts_(std::move(parts)) {
-        for (const QWidget* part : parts_) {
-            places_ << rectIn(part, sheet_);
-            shown_ << shownPart(part, sheet_);
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~FormFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    void check() { frame(); }
-    int frames() const { return frames_; }
-    int largestMove() const { return largestMove_; }
-    int mostHidden() const { return mostHidden_; }
-    const QString& firstFault() const { return first_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !sheet_) return false;
-        const auto* painted = qobject_cast<QWidget*>(watched);
-        if (painted && painted->window() == sheet_) frame();
-        return false;
-    }
-
-private:
-    void fault(const QString& what) {
-        if (first_.isEmpty()) {
-            first_ = QStringLiteral("in frame %1 at %2: ").arg(frames_).arg(sizeName(sheet_->size())) + what;
+// Nothing under the form (the preview, the save error) drawn in the form's view; empty when nothing is.
+QString drawnInTheForm(const QWidget* sheet) {
+    const auto* form = sheet->findChild<QScrollArea*>();
+    const QRect view = shownPart(form->viewport(), sheet);
+    for (const QWidget* under : sheet->findChildren<QWidget*>()) {
+        if (under->parentWidget() != sheet || under == form || !under->isVisible()) continue;
+        if (rectIn(under, sheet).intersects(view)) {
+            return QStringLiteral("%1 at %2 is drawn in the form's view %3")
+                .arg(QString::fromLatin1(under->metaObject()->className()), describe(rectIn(under, sheet)),
+                     describe(view));
         }
     }
-
-    void frame() {
-        ++frames_;
-        for (qsizetype i = 0; i < parts_.size(); ++i) {
-            const QWidget* part = parts_[i];
-            const QRect now = rectIn(part, sheet_);
-            const QRect shown = shownPart(part, sheet_);
-            const int move = std::max(std::abs(now.x() - places_[i].x()), std::abs(now.y() - places_[i].y()));
-            const int hidden = shown_[i].height() - (shown & shown_[i]).height();
-            largestMove_ = std::max(largestMove_, move);
-            mostHidden_ = std::max(mostHidden_, hidden);
-            if (move > 0 || hidden > 0 || now.height() != places_[i].height()) {
-                fault(QStringLiteral("%1 drawn at %2 showing %3, was at %4 showing %5")
-                          .arg(QString::fromLatin1(part->metaObject()->className()), describe(now), describe(shown),
-                               describe(places_[i]), describe(shown_[i])));
-            }
-        }
-        const auto* form = sheet_->findChild<QScrollArea*>();
-        const QRect view = shownPart(form->viewport(), sheet_);
-        for (const QWidget* under : sheet_->findChildren<QWidget*>()) {
-            if (under->parentWidget() != sheet_ || under == form || !under->isVisible()) continue;
-            if (rectIn(under, sheet_).intersects(view)) {
-                fault(QStringLiteral("%1 at %2 is drawn in the form's view %3")
-                          .arg(QString::fromLatin1(under->metaObject()->className()), describe(rectIn(under, sheet_)),
-                               describe(view)));
-            }
-        }
-    }
-
-    QPointer<const ColumnMappingSheet> sheet_;
-    QWidgetList parts_;
-    QList<QRect> places_;
-    QList<QRect> shown_;
-    int frames_ = 0;
-    int largestMove_ = 0;
-    int mostHidden_ = 0;
-    QString first_;
-};
+    return {};
+}
 
 void layOut() {
     for (int i = 0; i < 3; ++i) {
@@ -409,7 +333,7 @@ void ColumnMappingSheetTests::thePreviewAndTheSaveErrorTakeNoRowsPlace() {
         layOut();
     }
     const QSize before = sheet->size();
-    FormFrames frames(*sheet, formParts(*sheet));
+    SheetFieldFrames frames(*sheet, formParts(*sheet), {}, /*hiddenFieldsCount=*/true, drawnInTheForm);
     auto check = [&](const QString& when) {
         QVERIFY2(sheet, qPrintable(when + ": the sheet closed"));
         frames.check();

@@ -37,10 +37,16 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Rules/RulesView.h"
 #include "Runtime/LedgerRuntime.h"
+#include "SheetFieldFrames.h"
 #include "ShownWindow.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::describe;
+using mossbridge::testing::rectIn;
+using mossbridge::testing::SheetFieldFrames;
+using mossbridge::testing::shownPart;
+using mossbridge::testing::sizeName;
 
 namespace {
 
@@ -65,26 +71,8 @@ void choose(QComboBox* menu, const QString& text) {
     menu->setCurrentIndex(index);
 }
 
-QRect rectIn(const QWidget* widget, const QWidget* sheet) {
-    return QRect(widget->mapTo(sheet, QPoint(0, 0)), widget->size());
-}
-
-// What of `widget` shows: its rectangle cut by every widget it is drawn in, up to the sheet.
-QRect shownPart(const QWidget* widget, const QWidget* sheet) {
-    if (!widget->isVisible()) return {};
-    QRect shown = rectIn(widget, sheet);
-    for (const QWidget* outer = widget->parentWidget(); outer && outer != sheet; outer = outer->parentWidget()) {
-        shown &= rectIn(outer, sheet);
-    }
-    return shown & sheet->rect();
-}
-
 bool wholeInView(const QWidget* widget, const QWidget* sheet) {
     return widget->isVisible() && shownPart(widget, sheet) == rectIn(widget, sheet);
-}
-
-QString describe(const QRect& rect) {
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 QString nameOf(const QWidget* widget) {
@@ -207,74 +195,6 @@ int contentEnd(const QScrollArea* area) {
     return end + content->layout()->contentsMargins().bottom();
 }
 
-// Where each field of the form is drawn in the sheet and what of it shows, at every frame the sheet paints while a
-// test watches: each must stay where it was drawn when watching began, with at least what showed of it then still
-// showing (a field the box stands over has not moved, but a click there no longer reaches it).
-class FieldFrames : public QObject {
-public:
-    FieldFrames(const RuleEditorSheet& sheet, QWidgetList fields) : sheet_(&sheet), fields_(std::move(fields)) {
-        for (const QWidget* field : fields_) {
-            places_ << rectIn(field, sheet_);
-            shown_ << shownPart(field, sheet_);
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~FieldFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    // Checks what is drawn now as a frame would.
-    void check() { frame(); }
-    QRect place(const QWidget* field) const { return places_.at(fields_.indexOf(field)); }
-    QRect shownAtFirst(const QWidget* field) const { return shown_.at(fields_.indexOf(field)); }
-    int frames() const { return frames_; }
-    // The largest move of a field's top-left corner and the most of what showed of one that was hidden, in pixels.
-    int largestMove() const { return largestMove_; }
-    int mostHidden() const { return mostHidden_; }
-    // The first fault, where and in which frame; empty when there was none.
-    const QString& firstFault() const { return first_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !sheet_) return false;
-        const auto* painted = qobject_cast<QWidget*>(watched);
-        if (painted && painted->window() == sheet_) frame();
-        return false;
-    }
-
-private:
-    void frame() {
-        ++frames_;
-        for (qsizetype i = 0; i < fields_.size(); ++i) {
-            const QWidget* field = fields_[i];
-            if (!field->isVisible()) continue;
-            const QRect now = rectIn(field, sheet_);
-            const QRect shown = shownPart(field, sheet_);
-            // The form's scroll bar coming may take a field's width from the right: its top-left corner and height
-            // are its place.
-            const int move = std::max(std::abs(now.x() - places_[i].x()), std::abs(now.y() - places_[i].y()));
-            const int hidden = shown_[i].height() - (shown & shown_[i]).height();
-            largestMove_ = std::max(largestMove_, move);
-            mostHidden_ = std::max(mostHidden_, hidden);
-            if ((move > 0 || hidden > 0 || now.height() != places_[i].height()) && first_.isEmpty()) {
-                first_ = QStringLiteral("in frame %1 at %2x%3, %4 drawn at %5 showing %6, was at %7 showing %8")
-                             .arg(frames_)
-                             .arg(sheet_->width())
-                             .arg(sheet_->height())
-                             .arg(nameOf(field), describe(now), describe(shown), describe(places_[i]),
-                                  describe(shown_[i]));
-            }
-        }
-    }
-
-    QPointer<const RuleEditorSheet> sheet_;
-    QWidgetList fields_;
-    QList<QRect> places_;
-    QList<QRect> shown_;
-    int frames_ = 0;
-    int largestMove_ = 0;
-    int mostHidden_ = 0;
-    QString first_;
-};
-
 // Clicks the sheet at `point` (in the sheet's pixels) as the pointer would: on the widget drawn there.
 void clickSheetAt(RuleEditorSheet& sheet, QPoint point) {
     QWidget* target = sheet.childAt(point);
@@ -283,8 +203,6 @@ void clickSheetAt(RuleEditorSheet& sheet, QPoint point) {
     if (auto* menu = qobject_cast<QComboBox*>(QApplication::focusWidget())) menu->hidePopup();
     QCoreApplication::processEvents();
 }
-
-QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
 }  // namespace
 
@@ -869,7 +787,7 @@ void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow() {
     QLineEdit* text = sheet.patternField();
     QLineEdit* merchant = sheet.merchantField();
     const QWidgetList fields = formFields(sheet);
-    FieldFrames frames(sheet, fields);
+    SheetFieldFrames frames(sheet, fields, nameOf, /*hiddenFieldsCount=*/false);
     const QRect merchantShown = frames.shownAtFirst(merchant);
     auto check = [&](const QString& when) {
         frames.check();
