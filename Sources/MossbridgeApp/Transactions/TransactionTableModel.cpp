@@ -1,6 +1,7 @@
 #include "Transactions/TransactionTableModel.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include <QApplication>
@@ -28,6 +29,30 @@ void TransactionTableModel::setTable(TransactionTable table, std::optional<Trans
     endResetModel();
     // The rows let go (tens of thousands of texts, and the ledger they were built from) are freed off the window.
     QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
+}
+
+MerchantIconDescriptor TransactionTableModel::iconOf(const LedgerTransaction& transaction) const {
+    // Everything the icon is worked out from: the merchant's identity (its record's name, else the bank text's), the
+    // bank texts, the category's name and the kind.
+    const Ledger& ledger = table_.ledger;
+    const Merchant* merchant = ledger.merchant(transaction.merchantID);
+    const LedgerCategory* category = ledger.category(transaction.categoryID);
+    std::string key;
+    key.reserve(96);
+    key += merchant ? 'm' : '-';
+    key += merchant ? merchant->name : std::string();
+    key += '\x1f';
+    key += transaction.rawDescription;
+    key += '\x1f';
+    key += transaction.bankMerchant.value_or(std::string());
+    key += '\x1f';
+    key += category ? 'c' : '-';
+    key += category ? category->name : std::string();
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(transaction.kind));
+    if (const auto known = descriptors_.find(key); known != descriptors_.end()) return known->second;
+    if (descriptors_.size() >= 4096) descriptors_.clear();
+    return descriptors_.emplace(std::move(key), MerchantIconChoice::descriptor(transaction, ledger)).first->second;
 }
 
 int TransactionTableModel::rowCount(const QModelIndex& parent) const {
@@ -87,7 +112,7 @@ QVariant TransactionTableModel::data(const QModelIndex& index, int role) const {
         case IconRole: {
             QImage& icon = icons_[index.row()];
             if (icon.isNull()) {
-                icon = MerchantIconPictures::image(MerchantIconChoice::descriptor(*row.source, table_.ledger));
+                icon = MerchantIconPictures::image(iconOf(*row.source));
             }
             return icon;
         }

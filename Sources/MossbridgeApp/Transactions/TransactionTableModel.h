@@ -5,15 +5,20 @@
 //
 // Painting only reads: `data` formats the visible cells from the rows it holds and never filters, searches or
 // sorts. The rows come in whole through `setTable` (built away from the GUI thread by the screen) and keep
-// their texts alive through the table value they arrived in.
+// their texts alive through the table value they arrived in. A row's icon is worked out from what it shows (its
+// merchant's and category's names, its bank texts, its kind) and nothing else, so what was worked out for those is
+// kept across tables: a table taken after a save paints its rows without working their icons out again.
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include "Appearance/MerchantIcons.h"
 #include "Reports/TransactionRows.h"
 
 namespace mossbridge {
@@ -64,10 +69,15 @@ public:
     static TransactionColumn sortField(int column);
 
 private:
+    // The icon of `transaction` as the rows' ledger shows it.
+    MerchantIconDescriptor iconOf(const LedgerTransaction& transaction) const;
+
     TransactionTable table_;
     TransactionRows::WidestAmount widest_;
     // Only the rows painted so far have a picture, so taking new rows costs nothing per row.
     mutable QHash<int, QImage> icons_;
+    // What each set of shown facts gave, kept across tables; let go whole when it grows past a few thousand.
+    mutable std::unordered_map<std::string, MerchantIconDescriptor> descriptors_;
 };
 
 // Draws the merchant column: the name with its badges over the bank text.

@@ -395,19 +395,32 @@ void TransactionsView::buildControls() {
 
 void TransactionsView::refreshPickers() {
     const Ledger& ledger = runtime_.ledger();
-    accountPicker_->clear();
-    accountPicker_->addItem("All accounts", QString());
-    for (const Account& account : ledger.accounts) accountPicker_->addItem(qt(account.name), qt(account.id.text()));
-    accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
-
-    showPicker_->clear();
     const auto fixed = TransactionFilter::fixedItems();
-    for (std::size_t i = 0; i < fixed.size(); ++i) showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
-    showPicker_->insertSeparator(showPicker_->count());
-    for (const LedgerCategory& category : ledger.categories) {
-        showPicker_->addItem(qt(category.name), -1);
-        showPicker_->setItemData(showPicker_->count() - 1, qt(category.id.text()), Qt::UserRole + 1);
+    // A save that named, added or removed no account or category leaves the pickers' items as they are: filling
+    // them again works out every item's shortened text, which the window would wait for after each save.
+    QStringList items;
+    for (const Account& account : ledger.accounts) items << qt(account.id.text()) << qt(account.name);
+    items << QString();
+    for (const auto& item : fixed) items << qt(item.label(ledger));
+    items << QString();
+    for (const LedgerCategory& category : ledger.categories) items << qt(category.id.text()) << qt(category.name);
+    if (items != pickerItems_ || accountPicker_->count() == 0) {
+        pickerItems_ = std::move(items);
+        accountPicker_->clear();
+        accountPicker_->addItem("All accounts", QString());
+        for (const Account& account : ledger.accounts) accountPicker_->addItem(qt(account.name), qt(account.id.text()));
+
+        showPicker_->clear();
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
+        }
+        showPicker_->insertSeparator(showPicker_->count());
+        for (const LedgerCategory& category : ledger.categories) {
+            showPicker_->addItem(qt(category.name), -1);
+            showPicker_->setItemData(showPicker_->count() - 1, qt(category.id.text()), Qt::UserRole + 1);
+        }
     }
+    accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
     int current = 0;
     for (int i = 0; i < showPicker_->count(); ++i) {
         const int position = showPicker_->itemData(i).toInt();

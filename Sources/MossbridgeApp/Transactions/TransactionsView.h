@@ -180,6 +180,8 @@ private:
     ReportCurrencyPicker* currencyPicker_ = nullptr;
     QComboBox* accountPicker_ = nullptr;
     QComboBox* showPicker_ = nullptr;
+    // What the pickers were last filled with (every item's text and what it stands for).
+    QStringList pickerItems_;
     QWidget* banner_ = nullptr;
     QLabel* bannerLabel_ = nullptr;
     QTableView* table_ = nullptr;
