@@ -27,6 +27,7 @@
 #include "Reports/ReportsView.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/MainWindow.h"
+#include "RoundShare.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -119,6 +120,7 @@ class ReportFiguresTests : public QObject {
 
 private slots:
     void initTestCase() { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void everyFigureIsDrawnWhole_data();
     void everyFigureIsDrawnWhole();
     void whereItWentAmountsShareOneColumn();

@@ -40,6 +40,7 @@
 #include "Shell/MainWindow.h"
 #include "ShownWindow.h"
 #include "StillPage.h"
+#include "RoundShare.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -134,6 +135,7 @@ class ReviewCardsKeptTests : public QObject {
 
 private slots:
     void cleanup() { ModelHooks::install({}); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void aCardTypedIntoStaysWhenGroupsComeAboveIt_data();
     void aCardTypedIntoStaysWhenGroupsComeAboveIt();
     void aCardWhoseGroupGetsASuggestionKeepsItsFocus_data();

@@ -24,6 +24,7 @@
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/TransactionEntrySheets.h"
 #include "TransactionsTestLedger.h"
+#include "RoundShare.h"
 
 using namespace mossbridge;
 using namespace mossbridge::testing;
@@ -138,6 +139,7 @@ class EntrySheetPlaceTests : public QObject {
 
 private slots:
     void initTestCase() { SkinStore::shared().applyAppearance(); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void theErrorMovesNoField_data();
     void theErrorMovesNoField();
     void theBalanceLineComesIntoViewWithTheAmount();
