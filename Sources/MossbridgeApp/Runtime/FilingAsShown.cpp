@@ -20,6 +20,9 @@ const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& filing)
 
 const Merchant* merchantByKeyAsShown(const Ledger& ledger, const UUID& id, const std::string& shownName) {
     if (const Merchant* merchant = ledger.merchant(id)) return merchant;
+    // Merged into another there, the record is gone, whatever bears its name now (a merchant made later under that
+    // name is another record): the name stands only for one a change made there under another id.
+    if (ledger.mergedMerchants && ledger.mergedMerchants->contains(id)) return nullptr;
     if (replayingChange() && !shownName.empty()) return ledger.merchantNamed(shownName);
     return nullptr;
 }

@@ -97,7 +97,8 @@ void refuseWhatIsGone(const Ledger& ledger, const ShownFiling& shown, const Fili
 const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& shown);
 // The merchant `id` a control that acts by its key showed as `shownName` (the merchant editor's rename and merge), at
 // the change's turn: the record itself; made again over another copy of the ledger (a refusal decided), where a change
-// that made it by name drew another id, the record of the name shown; null when it is gone.
+// that made it by name drew another id, the record of the name shown; null when it is gone (merged into another there
+// among them, whatever bears its name since).
 const Merchant* merchantByKeyAsShown(const Ledger& ledger, const UUID& id, const std::string& shownName);
 
 // "Approve": each row filed as its suggestion was shown, with "Remember" as the switch was; one step "Approve
