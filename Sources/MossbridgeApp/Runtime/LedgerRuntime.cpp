@@ -212,10 +212,15 @@ void LedgerRuntime::afterCheck(const CheckReport& report) {
     // Until the full check has answered the store takes no write; once it finds damage, none at all, and no backup
     // is made of the file: the way out is restoring a backup.
     if (!report.sound) {
-        // A check the disk kept from running found nothing: the file is not called damaged, and the check runs again
-        // before anything is written.
-        if (store_ && !store_->isDamaged() && !store_->checkAnswered()) {
-            showNotice(QString::fromUtf8(kCheckRefusedKey), QString::fromUtf8(kCheckRefusedSentence));
+        // What the check found is the store's to say now: a check the disk kept from running found nothing (the file
+        // is not called damaged, and the check runs again before anything is written), and a write may have run it
+        // again since, the disk reading once more, and found the file sound. Only a check that found damage says so.
+        if (store_ && !store_->isDamaged()) {
+            if (!store_->checkAnswered()) {
+                showNotice(QString::fromUtf8(kCheckRefusedKey), QString::fromUtf8(kCheckRefusedSentence));
+            } else {
+                clearNotice(QString::fromUtf8(kCheckRefusedKey));
+            }
             return;
         }
         showNotice(QString::fromUtf8(kDamagedKey), QString::fromUtf8(kDamagedSentence));
