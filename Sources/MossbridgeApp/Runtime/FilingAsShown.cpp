@@ -12,9 +12,18 @@ namespace mossbridge {
 
 // Made again over another copy of the ledger (a refusal decided), a merchant a change made by name bears there the id
 // that change drew there, not the one the screen showed: it is the record of the name shown.
+// Where neither is there (the record shown, merged into another before the first run, was made and merged there
+// under other ids), it is the record the first run found it merged into.
 const Merchant* merchantAsShown(const Ledger& ledger, const ShownFiling& filing) {
-    if (const Merchant* merchant = ledger.merchantNow(filing.merchantID)) return merchant;
-    if (replayingChange() && filing.merchantID && filing.merchantName) return ledger.merchantNamed(*filing.merchantName);
+    if (const Merchant* merchant = ledger.merchantNow(filing.merchantID)) {
+        if (merchant->id != *filing.merchantID) keepScriptedFound(*filing.merchantID, merchant->id);
+        return merchant;
+    }
+    if (!replayingChange() || !filing.merchantID) return nullptr;
+    if (filing.merchantName) {
+        if (const Merchant* named = ledger.merchantNamed(*filing.merchantName)) return named;
+    }
+    if (const std::optional<UUID> found = scriptedFound(*filing.merchantID)) return ledger.merchantNow(*found);
     return nullptr;
 }
 

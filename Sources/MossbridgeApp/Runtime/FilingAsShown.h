@@ -24,7 +24,9 @@
 //     editor's merchant field are names: that name is filed).
 //  4. The change reads only what it carries and the ledger, so made again over another copy of the ledger (a refusal
 //     decided) it makes the same filing there. A merchant a change made by name bears there the id that change drew
-//     there: a merchant record shown that the copy does not hold is the record of the name shown.
+//     there: a merchant record shown that the copy does not hold is the record of the name shown; where none bears
+//     that name there either (made there under another id and merged away), it is the record the change first found
+//     it merged into (ChangeScript's `found`), as it is there now.
 
 #include <optional>
 #include <string>

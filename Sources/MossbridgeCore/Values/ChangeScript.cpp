@@ -39,4 +39,15 @@ UUID scriptedStep(const UUID& stepID) {
     return found == scriptInUse->steps.end() ? stepID : found->second;
 }
 
+void keepScriptedFound(const UUID& key, const UUID& record) {
+    if (scriptInUse && !scriptInUse->replay) scriptInUse->found[key] = record;
+}
+
+std::optional<UUID> scriptedFound(const UUID& key) {
+    if (!scriptInUse) return std::nullopt;
+    const auto found = scriptInUse->found.find(key);
+    if (found == scriptInUse->found.end()) return std::nullopt;
+    return found->second;
+}
+
 }  // namespace mossbridge

@@ -13,9 +13,13 @@
 //  4. Made again over another ledger, a change may draw its ids for other records (a merchant that is there already
 //     draws none), so the undo step it records there may bear another id: `steps` tells, for a step of the ledger the
 //     change was first made on, the step that stands for it in the ledger it is made on now (`scriptedStep`).
+//  5. A record the change first found for a key it was handed, other than the record of that key (a merchant shown,
+//     merged into another before the change's turn), is kept in `found`: made again over another ledger, where
+//     neither that key nor its name finds a record, the change takes the one it found (`scriptedFound`).
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Values/LocalDate.h"
@@ -29,6 +33,7 @@ struct ChangeScript {
     std::vector<double> times;
     bool replay = false;
     std::map<UUID, UUID> steps;
+    std::map<UUID, UUID> found;
 
     class Use {
     public:
@@ -54,5 +59,10 @@ Date scriptedNow(Date current);
 bool replayingChange();
 // The undo step that stands for `stepID` in the ledger the change in use is made on (see `ChangeScript::steps`).
 UUID scriptedStep(const UUID& stepID);
+// Keeps, on the change's first run, the record it found for `key` (see `ChangeScript::found`); nothing on a replay or
+// without a script in use.
+void keepScriptedFound(const UUID& key, const UUID& record);
+// The record the change in use found for `key` on its first run, if it kept one.
+std::optional<UUID> scriptedFound(const UUID& key);
 
 }  // namespace mossbridge

@@ -2215,8 +2215,11 @@ constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 92616
 // Found with both streams, and replayed so: the merchant editor's rename, made again over another ledger, not finding
 // the merchant a change made there by name (2200275); a card's Save of imported rows the replay found by their ids
 // rather than their bank lines (2201409); the merchant editor's rename or merge, made again over another ledger where
-// its merchant was merged away, taking another of the same name made there since (2210971, 2212478).
-constexpr std::array<unsigned, 4> kSeedsThatFoundFaultsWithBothStreams = {2200275, 2201409, 2210971, 2212478};
+// its merchant was merged away, taking another of the same name made there since (2210971, 2212478); the "Change…"
+// editor's Save of a merchant merged into another before its turn, made again over another ledger where the same
+// merchant bore another id and was merged there too, making a merchant of its name again (2205913).
+constexpr std::array<unsigned, 5> kSeedsThatFoundFaultsWithBothStreams = {2200275, 2201409, 2205913, 2210971,
+                                                                          2212478};
 constexpr int kSteps = 16;
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Ledger/UndoStep.h"
 #include "Records/DataNote.h"
 #include "Records/PaymentServiceModel.h"
+#include "Runtime/FilingAsShown.h"
 #include "Runtime/RefusedChange.h"
 
 using namespace mossbridge;
@@ -45,7 +46,8 @@ Ledger household(UUID& account, UUID& category) {
 
 // Refuses `refused` over `ledger`, then saves each of `saves` in turn; returns, after each save, whether anything of
 // the refused change is lost.
-std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::vector<Step>& saves) {
+std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::vector<Step>& saves,
+                                 std::shared_ptr<const OtherLedger>* last = nullptr) {
     auto change = std::make_shared<ReplayableChange>();
     change->body = refused;
     Ledger tried = ledger;
@@ -77,6 +79,7 @@ std::vector<bool> namedAfterEach(Ledger ledger, const Body& refused, const std::
         }
         ledger = std::move(saved);
     }
+    if (last) *last = other;
     return named;
 }
 
@@ -107,6 +110,7 @@ private slots:
     void aCorrectionIsToldByWhatItSaysNotItsID();
     void aMerchantTypedAgainOnAnotherRowIsThere();
     void aRenameStaysNamedWhileTheRowsUnderItReadOtherwise();
+    void aPressOfAMerchantMergedAwayFollowsTheMergeWhereItBoreAnotherID();
     void recordsAreToldByWhatTheScreensShow();
 };
 
@@ -257,6 +261,45 @@ void RefusedChangeTests::aRenameStaysNamedWhileTheRowsUnderItReadOtherwise() {
     QCOMPARE(namedAfterEach(ledger, rename(birchMerchant, "Corner Bakery"),
                             {{rename(alderMerchant, "Birch Books")}, {detailFiling(third, category, "Corner Bakery")}}),
              std::vector<bool>({true, true}));
+}
+
+// "Elm Tavern" typed on a row, refused (made there under one id); typed on another row and saved (made under another);
+// that merchant merged into Alder Cafe (there: the one of its name); then a press that showed it files a third row.
+// The press follows the merge there too: it files the row under Alder Cafe and makes no "Elm Tavern" again.
+void RefusedChangeTests::aPressOfAMerchantMergedAwayFollowsTheMergeWhereItBoreAnotherID() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID alderRow = addRow(ledger, account, "ALDER CAFE 0042");
+    detailFiling(alderRow, category, "Alder Cafe")(ledger);
+    const UUID alder = ledger.transaction(alderRow)->merchantID.value();
+    const UUID refusedRow = addRow(ledger, account, "ELM TAVERN 1");
+    const UUID savedRow = addRow(ledger, account, "ELM TAVERN 2");
+    const UUID pressedRow = addRow(ledger, account, "ELM TAVERN 3");
+    // The merchant as the merge and the press showed it: the one the saved filing made.
+    auto shown = std::make_shared<std::optional<UUID>>();
+    const Body merge = [shown, alder](Ledger& l) {
+        if (!replayingChange()) *shown = l.merchantNamed("Elm Tavern")->id;
+        const Merchant* from = merchantByKeyAsShown(l, shown->value(), "Elm Tavern");
+        return l.mergeMerchants(from ? from->id : shown->value(), alder);
+    };
+    const Body press = [shown, pressedRow, category](Ledger& l) {
+        ShownFiling filing;
+        filing.merchantID = *shown;
+        filing.merchantName = "Elm Tavern";
+        filing.nameIfGone = true;
+        filing.kind = TransactionKind::expense;
+        filing.categoryID = category;
+        filing.categoryName = l.category(category)->name;
+        return fileAsShown(l, {pressedRow}, filing, FilingPress{QStringLiteral("the filing"), "Edit ", true}, Date{});
+    };
+    std::shared_ptr<const OtherLedger> other;
+    namedAfterEach(ledger, detailFiling(refusedRow, category, "Elm Tavern"),
+                   {{detailFiling(savedRow, category, "Elm Tavern")}, {merge}, {press}}, &other);
+    QVERIFY(other && !other->stuck);
+    QVERIFY(other->ledger.merchantNamed("Elm Tavern") == nullptr);
+    for (const UUID& row : {refusedRow, savedRow, pressedRow})
+        QCOMPARE(other->ledger.transaction(row)->merchantID, std::optional<UUID>(alder));
 }
 
 namespace {
