@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTab>
 #include <QStyleOptionToolButton>
 
@@ -38,6 +39,17 @@ QFont titleFont() { return Theme::panelTitleFont(); }
 int titleHeight(const QStyleOptionGroupBox* box) {
     if (box->text.isEmpty()) return 0;
     return QFontMetrics(titleFont()).height();
+}
+
+// `top` at `share` over `under`, as one opaque colour.
+QColor mixed(const QColor& under, const QColor& top, qreal share) {
+    const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
+    return QColor(channel(under.red(), top.red()), channel(under.green(), top.green()), channel(under.blue(), top.blue()));
+}
+
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
 }
 
 QColor withAlpha(QColor color, qreal alpha) {
@@ -155,8 +167,50 @@ QRect LedgerStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     }
 }
 
+// Fusion's scroll bar in flat, opaque fills. Fusion fills the groove and the handle with gradients and edges them in
+// translucent lines; the raster engine blends such a fill a band of lines at a time on worker threads, so a bar the
+// height of a window took a couple of milliseconds to paint each time its page moved, where an opaque fill is a copy.
+// The arrows stay Fusion's own.
+void LedgerStyle::drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const {
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QColor button = bar->palette.color(QPalette::Button);
+    const QColor window = bar->palette.color(QPalette::Window);
+    // Fusion's edge, the window colour darkened, at 70 % over what it edges.
+    const auto edgeOver = [&window](const QColor& under) { return mixed(under, window.darker(140), 0.7); };
+    const QColor groove = opaque(button).darker(106);
+    if (bar->subControls & SC_ScrollBarGroove) {
+        painter->fillRect(bar->rect, groove);
+        const QRect& r = bar->rect;
+        painter->fillRect(horizontal ? QRect(r.left(), r.top(), r.width(), 1) : QRect(r.left(), r.top(), 1, r.height()),
+                          edgeOver(groove));
+    }
+    const QRect handle = proxy()->subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+    if ((bar->subControls & SC_ScrollBarSlider) && handle.isValid() && !handle.isEmpty()) {
+        const bool onHandle = bar->activeSubControls & SC_ScrollBarSlider;
+        QColor fill = opaque(button).lighter(106);
+        if (onHandle && (bar->state & State_Sunken)) {
+            fill = opaque(button).darker(104);
+        } else if (onHandle && (bar->state & State_MouseOver)) {
+            fill = opaque(button).lighter(112);
+        }
+        // Over the edge of the groove along its length, as Fusion draws it.
+        const QRect outer =
+            handle.adjusted(horizontal ? -1 : 0, horizontal ? 0 : -1, horizontal ? 0 : 1, horizontal ? 1 : 0);
+        painter->fillRect(outer, edgeOver(groove));
+        painter->fillRect(outer.adjusted(1, 1, -1, -1), mixed(fill, Qt::white, 30.0 / 255.0));  // Fusion's inner edge
+        painter->fillRect(outer.adjusted(2, 2, -2, -2), fill);
+    }
+    QStyleOptionSlider arrows(*bar);
+    arrows.subControls &= ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage | SC_ScrollBarSubPage);
+    QProxyStyle::drawComplexControl(CC_ScrollBar, &arrows, painter, widget);
+}
+
 void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                      const QWidget* widget) const {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option); bar && control == CC_ScrollBar) {
+        drawScrollBar(bar, painter, widget);
+        return;
+    }
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box || (box->subControls & SC_GroupBoxCheckBox)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

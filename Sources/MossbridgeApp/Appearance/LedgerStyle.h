@@ -15,6 +15,7 @@
 //    view gets a ring 1 wide, and a framed scroll area (a table, a text field of several lines) rings its frame.
 //    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds. The
 //    focused tab of a tab bar gets the same ring as a button, inside its edge.
+//  - Scroll bars keep Fusion's shapes and arrows, their groove and handle filled flat rather than with gradients.
 //  - A window keeps "focus came from the keyboard" only until the next mouse press in it: a click hides the ring
 //    wherever the focus is, and the next Tab or arrow key brings it back. A window that opens over another (a
 //    sheet) starts as the other stood, so a sheet opened from the keyboard shows its focused field's ring.
@@ -24,6 +25,7 @@
 #include <QProxyStyle>
 
 class QPushButton;
+class QStyleOptionSlider;
 
 namespace mossbridge {
 
@@ -58,6 +60,9 @@ public:
 protected:
     // Follows mouse presses and new windows (see the header's note on "focus came from the keyboard").
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
 };
 
 namespace AccentButtonStyle {

@@ -285,8 +285,12 @@ void SingleTransactionDetail::refresh(const LedgerTransaction& transaction, std:
     }
     // Shown now, not a turn later as a layout shows what it is given: what the parts show is there at once, laid out
     // once with every focus already where it goes.
-    if (isVisible()) {
+    if (isVisible() && !madeParts.isEmpty()) {
+        // Laid out once for them all: a part shown lays its parent out again, and the pane's column is off meanwhile.
+        column->setEnabled(false);
         for (QWidget* part : std::as_const(madeParts)) part->show();
+        column->setEnabled(true);
+        column->activate();
     }
     // The parts among the detail's children in their order, so that what it holds is read top to bottom (`texts`).
     if (made) {

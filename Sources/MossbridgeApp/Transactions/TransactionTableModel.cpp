@@ -21,20 +21,51 @@ namespace mossbridge {
 
 TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TransactionTableModel::setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest) {
-    beginResetModel();
+bool TransactionTableModel::setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest) {
+    // The same rows in the same order (an edit that moved none of them): only the rows that would paint otherwise
+    // are told, so the table paints those and keeps its selection and current row; else the model starts over.
+    const bool sameRows = table.rows.size() == table_.rows.size() &&
+                          std::equal(table.rows.begin(), table.rows.end(), table_.rows.begin(),
+                                     [](const TransactionRow& a, const TransactionRow& b) { return a.id == b.id; });
+    if (!sameRows) beginResetModel();
     TransactionTable replaced = std::exchange(table_, std::move(table));
     widest_ = widest ? std::move(*widest) : TransactionRows::widestAmount(table_.rows);
-    icons_.clear();
-    endResetModel();
+    if (!sameRows) {
+        icons_.clear();
+        endResetModel();
+    } else {
+        // Runs of neighbouring rows that changed, each told once.
+        const int last = columnCount_ - 1;
+        int runStart = -1;
+        const int count = static_cast<int>(table_.rows.size());
+        for (int i = 0; i <= count; ++i) {
+            bool changed = false;
+            if (i < count) {
+                const auto at = static_cast<std::size_t>(i);
+                const TransactionRow& now = table_.rows[at];
+                const TransactionRow& before = replaced.rows[at];
+                // A record is never changed once stored: the same record shows the same bank texts and kind, and
+                // the names the icon reads are the row's own. A record written again is asked whole.
+                changed = !(now == before) ||
+                          (now.source != before.source &&
+                           iconKey(*now.source, table_.ledger) != iconKey(*before.source, replaced.ledger));
+                if (changed) icons_.remove(i);
+            }
+            if (changed && runStart < 0) runStart = i;
+            if (!changed && runStart >= 0) {
+                emit dataChanged(index(runStart, 0), index(i - 1, last));
+                runStart = -1;
+            }
+        }
+    }
     // The rows let go (tens of thousands of texts, and the ledger they were built from) are freed off the window.
     QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
+    return !sameRows;
 }
 
-MerchantIconDescriptor TransactionTableModel::iconOf(const LedgerTransaction& transaction) const {
-    // Everything the icon is worked out from: the merchant's identity (its record's name, else the bank text's), the
-    // bank texts, the category's name and the kind.
-    const Ledger& ledger = table_.ledger;
+// Everything the icon is worked out from: the merchant's identity (its record's name, else the bank text's), the bank
+// texts, the category's name and the kind.
+std::string TransactionTableModel::iconKey(const LedgerTransaction& transaction, const Ledger& ledger) {
     const Merchant* merchant = ledger.merchant(transaction.merchantID);
     const LedgerCategory* category = ledger.category(transaction.categoryID);
     std::string key;
@@ -50,9 +81,14 @@ MerchantIconDescriptor TransactionTableModel::iconOf(const LedgerTransaction& tr
     key += category ? category->name : std::string();
     key += '\x1f';
     key += std::to_string(static_cast<int>(transaction.kind));
+    return key;
+}
+
+MerchantIconDescriptor TransactionTableModel::iconOf(const LedgerTransaction& transaction) const {
+    std::string key = iconKey(transaction, table_.ledger);
     if (const auto known = descriptors_.find(key); known != descriptors_.end()) return known->second;
     if (descriptors_.size() >= 4096) descriptors_.clear();
-    return descriptors_.emplace(std::move(key), MerchantIconChoice::descriptor(transaction, ledger)).first->second;
+    return descriptors_.emplace(std::move(key), MerchantIconChoice::descriptor(transaction, table_.ledger)).first->second;
 }
 
 int TransactionTableModel::rowCount(const QModelIndex& parent) const {

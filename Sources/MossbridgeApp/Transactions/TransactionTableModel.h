@@ -55,8 +55,9 @@ public:
     explicit TransactionTableModel(QObject* parent = nullptr);
 
     // `widest`: the rows' widest amount when the caller worked it out with them (away from the window); else it is
-    // found here.
-    void setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest = std::nullopt);
+    // found here. The same rows in the same order are taken in place, the rows that paint otherwise told by
+    // `dataChanged`; other rows reset the model. True when it was reset.
+    bool setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest = std::nullopt);
     const TransactionTable& table() const { return table_; }
     const std::vector<TransactionRow>& rows() const { return table_.rows; }
     const TransactionRows::WidestAmount& widestAmount() const { return widest_; }
@@ -69,6 +70,9 @@ public:
     static TransactionColumn sortField(int column);
 
 private:
+    // What the icon of `transaction` is worked out from in `ledger`: two transactions with the same key draw the same
+    // icon.
+    static std::string iconKey(const LedgerTransaction& transaction, const Ledger& ledger);
     // The icon of `transaction` as the rows' ledger shows it.
     MerchantIconDescriptor iconOf(const LedgerTransaction& transaction) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -491,15 +492,32 @@ void TransactionsView::adoptTable(quint64 generation, Built built) {
         // drop the detail (and what was typed in it) only to make it again. The ids stay as they were, so the
         // panel is not asked again.
         const QSignalBlocker quiet(table_->selectionModel());
-        model_->setTable(std::move(built.table), std::move(built.widest));
+        const QItemSelection before = table_->selectionModel()->selection();
+        const QModelIndex current = table_->currentIndex();
+        const std::optional<UUID> currentID =
+            current.isValid() ? std::optional<UUID>(model_->rows()[std::size_t(current.row())].id) : std::nullopt;
+        const bool reset = model_->setTable(std::move(built.table), std::move(built.widest));
         footer_ = std::move(built.footer);
         if (built.selection == selection_) {
             selectRuns(built.runs);
         } else {
             selectRows(*selection_);  // chosen since the build began
         }
+        // The row the arrow keys are on stays with its transaction wherever the reset put it, the page left as it is.
+        if (reset && currentID) {
+            const auto& rows = model_->rows();
+            const auto found =
+                std::find_if(rows.begin(), rows.end(), [&](const TransactionRow& row) { return row.id == *currentID; });
+            if (found != rows.end()) {
+                const int row = static_cast<int>(found - rows.begin());
+                table_->selectionModel()->setCurrentIndex(model_->index(row, current.column()),
+                                                          QItemSelectionModel::NoUpdate);
+            }
+        }
+        // Rows taken in place paint themselves; the whole table paints again after a reset or a selection the
+        // table was not told of.
+        if (reset || table_->selectionModel()->selection() != before) table_->viewport()->update();
     }
-    table_->viewport()->update();
     fitColumns();  // the widest amount may have changed
     updateFooter();
     emit rowsRebuilt();

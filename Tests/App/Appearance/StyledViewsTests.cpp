@@ -1,8 +1,13 @@
+#include <optional>
+#include <set>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QTest>
 
@@ -33,6 +38,8 @@ private slots:
     void disabledAccentButtonShowsNoAccent();
     void menuToolButtonsLeaveRoomForTheArrow();
     void groupBoxesAreLedgerPanels();
+    void scrollBarsShowTheirHandleAndArrows_data();
+    void scrollBarsShowTheirHandleAndArrows();
     void pageKeepsItsColumnAtTheLeftAndAtMost1400();
     void metricTileShrinksItsValueThenCuts();
     void elidedLabelKeepsToItsLines_data();
@@ -155,6 +162,81 @@ void StyledViewsTests::groupBoxesAreLedgerPanels() {
     // The surface fills the panel; the corners stay outside it.
     const QImage picture = titled.grab().toImage();
     QCOMPARE(picture.pixelColor(200, 150).rgb(), Theme::surface().rgb());
+}
+
+void StyledViewsTests::scrollBarsShowTheirHandleAndArrows_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("length");
+    for (bool dark : {false, true}) {
+        for (int orientation : {int(Qt::Vertical), int(Qt::Horizontal)}) {
+            for (int length : {60, 240, 900}) {
+                QTest::addRow("%s, %s, %d long", dark ? "dark" : "light",
+                              orientation == Qt::Vertical ? "vertical" : "horizontal", length)
+                    << dark << orientation << length;
+            }
+        }
+    }
+}
+
+// A scroll bar of any length, light or dark, paints all of itself, a handle that stands apart from its groove where
+// the value puts it, and both arrows.
+void StyledViewsTests::scrollBarsShowTheirHandleAndArrows() {
+    QFETCH(bool, dark);
+    QFETCH(int, orientation);
+    QFETCH(int, length);
+    SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, true});
+    QScrollBar bar(static_cast<Qt::Orientation>(orientation));
+    const int thickness = orientation == Qt::Vertical ? bar.sizeHint().width() : bar.sizeHint().height();
+    bar.resize(orientation == Qt::Vertical ? QSize(thickness, length) : QSize(length, thickness));
+    bar.setRange(0, 100);
+    bar.setPageStep(40);
+    const auto sub = [&bar](QStyle::SubControl control) {
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.pageStep = bar.pageStep();
+        option.singleStep = bar.singleStep();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.upsideDown = false;
+        if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+        return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &bar);
+    };
+    const auto colours = [](const QImage& picture, const QRect& area) {
+        std::set<QRgb> seen;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) seen.insert(picture.pixel(x, y));
+        }
+        return seen;
+    };
+    std::optional<QRect> firstHandle;
+    for (int value : {0, 100}) {
+        bar.setValue(value);
+        const QImage picture = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.size(), bar.size());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) QCOMPARE(qAlpha(picture.pixel(x, y)), 255);
+        }
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect area = sub(arrow).intersected(picture.rect());
+            QVERIFY(!area.isEmpty());
+            QVERIFY2(colours(picture, area).size() > 2, "an arrow is drawn");
+        }
+        const QRect handle = sub(QStyle::SC_ScrollBarSlider);
+        const QRect groove = sub(QStyle::SC_ScrollBarGroove);
+        if (handle.isEmpty() || handle == groove) continue;  // too short for a handle
+        // Where the handle is not, along the groove: the page before or after it.
+        const QRect page = value == 0 ? sub(QStyle::SC_ScrollBarAddPage) : sub(QStyle::SC_ScrollBarSubPage);
+        QVERIFY(!page.isEmpty());
+        const QRgb inHandle = picture.pixel(handle.center());
+        const QRgb inGroove = picture.pixel(page.center());
+        QVERIFY2(inHandle != inGroove, "the handle stands apart from its groove");
+        if (firstHandle) QVERIFY2(handle != *firstHandle, "the handle follows the value");
+        firstHandle = handle;
+    }
 }
 
 void StyledViewsTests::pageKeepsItsColumnAtTheLeftAndAtMost1400() {

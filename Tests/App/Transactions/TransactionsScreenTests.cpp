@@ -135,6 +135,8 @@ private slots:
     void theListAndTheDetailNameOneChangeAlike();
     void aChangeOfManyRowsHasOneKeyForThoseRows();
     void aChangedSelectionStaysInOneRangePerRun();
+    void anEditKeepsTheRowTheKeysAreOn_data();
+    void anEditKeepsTheRowTheKeysAreOn();
     void aSelectionMadeWhileTheRowsAreBuiltIsTheOneShown();
     void failingStoreKeepsTheLedger();
     void typingInTheDetailSurvivesARebuild();
@@ -934,6 +936,57 @@ void TransactionsScreenTests::aChangedSelectionStaysInOneRangePerRun() {
     view.select(gapped);
     QCOMPARE(view.table()->selectionModel()->selection().size(), 2);
     QCOMPARE(view.selection(), gapped);
+}
+
+void TransactionsScreenTests::anEditKeepsTheRowTheKeysAreOn_data() {
+    QTest::addColumn<quint64>("edited");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<int>("moves");
+    QTest::newRow("the row itself, moving no row") << quint64(T::kCoffee) << QStringList{"Mark as Transfer"} << 0;
+    QTest::newRow("a newer row taken out of the list")
+        << quint64(T::kZelle) << QStringList{"Remove from Records"} << -1;
+}
+
+// An edit leaves the table as the user had it: the row the arrow keys are on stays with its transaction, wherever the
+// edit put it, so the next Down goes on from there rather than from the top; the selection stays with it.
+void TransactionsScreenTests::anEditKeepsTheRowTheKeysAreOn() {
+    QFETCH(quint64, edited);
+    QFETCH(QStringList, path);
+    QFETCH(int, moves);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(T::make());
+    TransactionsView view(*runtime);
+    view.resize(1200, 800);
+    view.show();
+    view.setPeriod(PeriodChoice::allTime);
+    QVERIFY(waitForRows(view));
+    const auto rowOf = [&view](const UUID& id) {
+        const auto& rows = view.rows();
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&id](const TransactionRow& row) { return row.id == id; });
+        return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+    };
+    const UUID coffee = fixedID(T::kCoffee);
+    const int before = rowOf(coffee);
+    QVERIFY(before >= 1 && before + 1 < static_cast<int>(view.rows().size()));
+    view.table()->setFocus();
+    view.table()->setCurrentIndex(view.model()->index(before, 0));
+    QCOMPARE(view.selection(), std::set<UUID>{coffee});
+
+    QSignalSpy rebuilt(&view, &TransactionsView::rowsRebuilt);
+    QMenu menu;
+    TransactionActions::fill(menu, *runtime, {fixedID(edited)});
+    QVERIFY(trigger(menu, path));
+    QTRY_VERIFY(!runtime->isSaving() && !rebuilt.isEmpty());
+    QVERIFY(waitForRows(view));
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    const int after = rowOf(coffee);
+    QCOMPARE(after, before + moves);
+    QCOMPARE(view.table()->currentIndex().row(), after);
+    QCOMPARE(view.selection(), std::set<UUID>{coffee});
+
+    QTest::keyClick(view.table(), Qt::Key_Down);
+    QCOMPARE(view.selection(), std::set<UUID>{view.rows()[std::size_t(after + 1)].id});
 }
 
 void TransactionsScreenTests::failingStoreKeepsTheLedger() {
