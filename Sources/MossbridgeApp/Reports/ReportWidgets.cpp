@@ -150,6 +150,8 @@ void LineIcon::show(LedgerRuntime& runtime, const std::string& name, const std::
     } else {
         layout_->insertWidget(index_, fresh);
     }
+    // Shown in the turn the old one goes: no frame draws the row without its icon, its name moved into the place.
+    fresh->show();
     icon_ = fresh;
     name_ = name;
     ids_ = ids;

@@ -147,7 +147,8 @@ private:
 };
 
 // A part of a tab made whole from a few figures (its `Key`): made again only when they change, and hidden while
-// there is nothing to show. It holds its place in the tab's column whether shown or not. A focus inside the part made
+// there is nothing to show. It holds its place in the tab's column whether shown or not; a part made again is shown
+// in the same turn as the one it replaces goes. A focus inside the part made
 // again goes to its counterpart in the new one (`FocusHandover`).
 template <class Key>
 class KeptPart {
@@ -166,15 +167,17 @@ public:
         key_ = key;
         QWidget* old = std::exchange(widget_, nullptr);
         if (key_) widget_ = make(holder_);
+        // The old part leaves the column before the new one takes its place, and the new one is shown now, not a
+        // turn later as a layout shows what it is given: no frame draws the tab with the part's place empty or
+        // doubled, and what stands below it never moves meanwhile.
+        if (old != nullptr) layout_->removeWidget(old);
         if (widget_ != nullptr) {
             layout_->addWidget(widget_);
+            widget_->show();
             holder_->show();
         }
         // A focus in the old part goes to its counterpart in the new one, in its place, or else to the page.
-        if (old != nullptr) {
-            layout_->removeWidget(old);
-            FocusHandover::replace(old, widget_);
-        }
+        if (old != nullptr) FocusHandover::replace(old, widget_);
         if (widget_ == nullptr) holder_->hide();
     }
     QWidget* widget() const { return widget_; }

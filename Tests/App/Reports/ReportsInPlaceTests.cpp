@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include "Intelligence/ScriptedModel.h"
 #include "Ledger/Ledger.h"
 #include "Reports/DataNotesView.h"
+#include "Reports/ReportWidgets.h"
 #include "Reports/DrillDownSheet.h"
 #include "Reports/PaymentServicesView.h"
 #include "Reports/PeriodPicker.h"
@@ -162,6 +164,8 @@ class ReportsInPlaceTests : public QObject {
 
 private slots:
     void overviewKeepsItsWidgetsAndShowsNewFigures();
+    void aKeptPartMadeAgainStandsInItsPlaceAtOnce_data();
+    void aKeptPartMadeAgainStandsInItsPlaceAtOnce();
     void pageOvertakenWhileShownEndsOnTheNewest();
     void merchantRowsAreKeptByMerchant();
     void correctedAmountReachesCategoriesAndTrends();
@@ -980,6 +984,68 @@ void ReportsInPlaceTests::summaryLinesMadeAgainHandTheFocusOn() {
                                                          .arg(still.firstMove())
                                                          .arg(still.largestMove())
                                                          .arg(still.frames())));
+}
+
+void ReportsInPlaceTests::aKeptPartMadeAgainStandsInItsPlaceAtOnce_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    // A part's height, 0 for none.
+    QTest::newRow("taller") << 60 << 207;
+    QTest::newRow("shorter") << 207 << 60;
+    QTest::newRow("the same height") << 120 << 120;
+    QTest::newRow("none, then one") << 0 << 150;
+    QTest::newRow("one, then none") << 150 << 0;
+}
+
+// A tab's part made again from new figures stands in its place in the turn it is made: no frame the window paints
+// draws the part's place empty or doubled, with what stands below it moved. Judged as a frame would be, once the
+// layouts asked for have been laid out and before the window takes any other event.
+void ReportsInPlaceTests::aKeptPartMadeAgainStandsInItsPlaceAtOnce() {
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QWidget tab;
+    auto* column = new QVBoxLayout(&tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    auto* above = new QLabel(QStringLiteral("Tiles"), &tab);
+    above->setFixedHeight(100);
+    column->addWidget(above);
+    KeptPart<int> part(column, &tab);
+    auto* below = new QLabel(QStringLiteral("Charts"), &tab);
+    below->setFixedHeight(300);
+    column->addWidget(below);
+    column->addStretch(1);
+    const auto make = [](int height) {
+        return [height](QWidget* parent) {
+            auto* made = new QLabel(QStringLiteral("part %1").arg(height), parent);
+            made->setFixedHeight(height);
+            return static_cast<QWidget*>(made);
+        };
+    };
+    // The figures the part is made from: others after, whatever the height.
+    const auto figures = [](int height, int turn) {
+        return height > 0 ? std::optional<int>(height * 10 + turn) : std::nullopt;
+    };
+    part.show(figures(before, 0), make(before));
+    tab.resize(600, 900);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(testing::layoutAtRest(tab));
+    // Where the charts stand with a part of `height` above them.
+    const auto chartsAt = [](int height) { return 100 + 24 + (height > 0 ? height + 24 : 0); };
+    QCOMPARE(below->y(), chartsAt(before));
+
+    QPointer<QWidget> old = part.widget();
+    part.show(figures(after, 1), make(after));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (after > 0) {
+        QVERIFY(part.widget() && part.widget()->isVisible());
+        QCOMPARE(part.widget()->height(), after);
+    } else {
+        QVERIFY(!part.widget());
+    }
+    if (old) QVERIFY2(!old->isVisible(), "the old part still stands");
+    QCOMPARE(below->y(), chartsAt(after));
 }
 
 QTEST_MAIN(ReportsInPlaceTests)

@@ -509,10 +509,12 @@ void ReviewCardsKeptTests::aLargeImportAboveTheCardInUseComesInSlices() {
     clock.start();
     heartbeat.start();
     runtime.edit(std::move(import), nullptr, [&saved](bool ok) { saved = ok; });
-    QTRY_VERIFY_WITH_TIMEOUT(saved, 20'000);
+    // Waits for the save and the cards, capped only against a hang: a slice comes each turn of the window, and a
+    // machine loaded with the sanitizers' other programs takes minutes over 300 of them.
+    QTRY_VERIFY_WITH_TIMEOUT(saved, 60'000);
     QVERIFY(QTest::qWaitFor([&] { return view->isUpToDate() && view->cards().contains(last.data()) &&
                                          view->cards().size() == qsizetype(5 + imported); },
-                            60'000));
+                            180'000));
     settle();
     heartbeat.stop();
 
