@@ -22,8 +22,9 @@ namespace mossbridge {
 TransactionTableModel::TransactionTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 bool TransactionTableModel::setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest) {
-    // The same rows in the same order (an edit that moved none of them): only the rows that would paint otherwise
-    // are told, so the table paints those and keeps its selection and current row; else the model starts over.
+    // The same rows in the same order (an edit that moved none of them): only the rows painted so far that would
+    // paint otherwise are told, so the table paints those and keeps its selection and current row; else the model
+    // starts over.
     const bool sameRows = table.rows.size() == table_.rows.size() &&
                           std::equal(table.rows.begin(), table.rows.end(), table_.rows.begin(),
                                      [](const TransactionRow& a, const TransactionRow& b) { return a.id == b.id; });
@@ -34,29 +35,34 @@ bool TransactionTableModel::setTable(TransactionTable table, std::optional<Trans
         icons_.clear();
         endResetModel();
     } else {
-        // Runs of neighbouring rows that changed, each told once.
+        // Only the rows painted so far (those holding a picture) can show what they showed: the others are read anew
+        // when first painted. So a ten-year household's table taken after an edit compares a screenful or two of
+        // rows on the window, not every row. Runs of neighbouring rows that changed are told once each.
+        QList<int> painted = icons_.keys();
+        std::sort(painted.begin(), painted.end());
         const int last = columnCount_ - 1;
         int runStart = -1;
-        const int count = static_cast<int>(table_.rows.size());
-        for (int i = 0; i <= count; ++i) {
-            bool changed = false;
-            if (i < count) {
-                const auto at = static_cast<std::size_t>(i);
-                const TransactionRow& now = table_.rows[at];
-                const TransactionRow& before = replaced.rows[at];
-                // A record is never changed once stored: the same record shows the same bank texts and kind, and
-                // the names the icon reads are the row's own. A record written again is asked whole.
-                changed = !(now == before) ||
-                          (now.source != before.source &&
-                           iconKey(*now.source, table_.ledger) != iconKey(*before.source, replaced.ledger));
-                if (changed) icons_.remove(i);
-            }
-            if (changed && runStart < 0) runStart = i;
-            if (!changed && runStart >= 0) {
-                emit dataChanged(index(runStart, 0), index(i - 1, last));
-                runStart = -1;
-            }
+        int runEnd = -1;
+        const auto tell = [&] {
+            if (runStart >= 0) emit dataChanged(index(runStart, 0), index(runEnd, last));
+            runStart = -1;
+        };
+        for (const int i : std::as_const(painted)) {
+            const auto at = static_cast<std::size_t>(i);
+            const TransactionRow& now = table_.rows[at];
+            const TransactionRow& before = replaced.rows[at];
+            // A record is never changed once stored: the same record shows the same bank texts and kind, and the
+            // names the icon reads are the row's own. A record written again is asked whole.
+            const bool changed = !(now == before) ||
+                                 (now.source != before.source &&
+                                  iconKey(*now.source, table_.ledger) != iconKey(*before.source, replaced.ledger));
+            if (!changed) continue;
+            icons_.remove(i);
+            if (runStart >= 0 && i != runEnd + 1) tell();
+            if (runStart < 0) runStart = i;
+            runEnd = i;
         }
+        tell();
     }
     // The rows let go (tens of thousands of texts, and the ledger they were built from) are freed off the window.
     QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});

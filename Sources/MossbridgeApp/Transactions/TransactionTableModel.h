@@ -55,8 +55,9 @@ public:
     explicit TransactionTableModel(QObject* parent = nullptr);
 
     // `widest`: the rows' widest amount when the caller worked it out with them (away from the window); else it is
-    // found here. The same rows in the same order are taken in place, the rows that paint otherwise told by
-    // `dataChanged`; other rows reset the model. True when it was reset.
+    // found here. The same rows in the same order are taken in place, the rows painted so far that paint otherwise
+    // told by `dataChanged` (a row not painted yet is read anew when it is); other rows reset the model. True when
+    // it was reset.
     bool setTable(TransactionTable table, std::optional<TransactionRows::WidestAmount> widest = std::nullopt);
     const TransactionTable& table() const { return table_; }
     const std::vector<TransactionRow>& rows() const { return table_.rows; }
