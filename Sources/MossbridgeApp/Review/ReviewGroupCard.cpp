@@ -313,8 +313,8 @@ void ReviewGroupCard::showSuggestion() {
         headline_ = nullptr;
         approve_ = nullptr;
         auto* column = static_cast<QVBoxLayout*>(layout());
-        // The model's answer coming in is no write of the user's: the page holds the card where it is drawn, what
-        // lies under the banner (the focus on the action row) moving down with it.
+        // The model's answer coming in is no write of the user's: with the focus off the page, the page holds the
+        // card where it is drawn; a control with the focus keeps its place (Shell/FieldPlace.h).
         if (group_.suggestion && group_.suggestion->source == MatchMethod::ai) FieldPlace::holdPart(this);
         if (group_.suggestion) {
             banner_ = makeBanner();

@@ -234,6 +234,7 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bar_ && event->type() == QEvent::Resize && barHeldHeight_ && bar_->width() != barHeldWidth_ &&
         !ModelHooks::isSuggesting(runtime_)) {
         bar_->setMinimumHeight(*std::exchange(barHeldHeight_, std::nullopt));
+        barCaption_->setMinimumHeight(captionOwnHeight_);
     }
     if ((watched == pageTitle_ || watched == page_->scrollArea()->viewport()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
@@ -648,6 +649,8 @@ QGroupBox* ReviewView::makeModelBar(QWidget* parent) {
     lines->addWidget(countLine_);
     barCaption_ = ScreenParts::caption(QString(), box);
     barCaption_->setObjectName(QStringLiteral("modelCaption"));
+    // Under the count line, also while it keeps more height than its text takes (see `refreshBar`).
+    barCaption_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     lines->addWidget(barCaption_);
     row->addLayout(lines, 1);
     auto* progress = new QProgressBar(box);
@@ -673,13 +676,17 @@ void ReviewView::refreshBar() {
     // may wrap onto two, and the idle caption, given back at the end, is laid out on one line for a moment before it
     // wraps. A bar that shrank as the run began and again as it ended would move every card under it, or the page
     // under the field in use. It is let go when its width changes (see `eventFilter`).
-    // The bar becoming its progress line and back is the model's, no write of the user's: the page holds where it is
-    // drawn, the control with the focus (the bar's button, Stop, a card's Ask) moving with it.
+    // The bar becoming its progress line and back is the model's, no write of the user's: a control of the page with
+    // the focus (a card's switch or field, the bar's button or Stop) keeps its place through it; with the focus off the
+    // page, the page holds where it is drawn.
     if (running != barRunning_) FieldPlace::holdPart(bar_);
     barRunning_ = running;
+    QWidget* const focusBefore = window()->focusWidget();
     if (running && bar_->isVisible() && !barHeldHeight_) {
         barHeldHeight_ = bar_->minimumHeight();
         barHeldWidth_ = bar_->width();
+        captionOwnHeight_ = barCaption_->minimumHeight();
+        barCaption_->setMinimumHeight(std::max(barCaption_->height(), captionOwnHeight_));
         bar_->setMinimumHeight(std::max(bar_->height(), bar_->minimumHeight()));
     }
     barProgress_->setVisible(running);
@@ -712,6 +719,11 @@ void ReviewView::refreshBar() {
     barButton_->setText(QString::fromUtf8(kStars) + QLatin1Char(' ') +
                         ScreenParts::literal(autoFile ? modelWords("File with %1") : modelWords("Suggest with %1")));
     barButton_->setEnabled(enabled && !unavailable);
+    // The focus handed on as the run began or ended, the bar's button to Stop and back, takes its place where the bar,
+    // laid out at its held height, draws it: the control just shown was not laid out yet, and the page does not move
+    // for where it stood before.
+    if (QWidget* focus = window()->focusWidget(); focus != focusBefore && bar_->isAncestorOf(focus))
+        FieldPlace::retake(this);
 }
 
 void ReviewView::holdFocusDuringRun() {

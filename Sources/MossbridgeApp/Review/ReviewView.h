@@ -264,6 +264,9 @@ private:
     // width changes (see `refreshBar`).
     std::optional<int> barHeldHeight_;
     int barHeldWidth_ = 0;
+    // The caption's own minimum height while the bar is held: the caption keeps the height it had too, so that the
+    // bar's row, and the button or Stop centred in it, stays where it is drawn.
+    int captionOwnHeight_ = 0;
     // Whether the bar showed a run as last refreshed.
     bool barRunning_ = false;
     QPushButton* barButton_ = nullptr;

@@ -4,9 +4,6 @@
 #include <utility>
 
 #include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,8 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
-
-#include "Shell/FocusHold.h"
 
 namespace mossbridge::FieldPlace {
 
@@ -942,6 +937,17 @@ bool insideAnotherArea(const QScrollArea* area) {
     return false;
 }
 
+// Whether `focus` is drawn on the page `part` is on: the content of the outermost scroll area that shows `part`, or a
+// widget inside it.
+bool onPageOf(const QWidget* part, const QWidget* focus) {
+    const QScrollArea* page = nullptr;
+    for (QWidget* around = part->parentWidget(); around && !around->isWindow(); around = around->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(around); area && area->widget() && area->widget()->isAncestorOf(part))
+            page = area;
+    }
+    return page && (page->widget() == focus || page->widget()->isAncestorOf(focus));
+}
+
 }  // namespace
 
 void holdFocus(QWidget* window, const QWidget* changing) {
@@ -975,12 +981,12 @@ void holdFocus(QWidget* window, const QWidget* changing) {
 
 void holdPart(QWidget* part) {
     if (!part || !part->isVisible()) return;
-    // A field that takes typing keeps its place as ever, and so does a control whose write waits, the focus beside it.
+    // Only what the user is on decides what stays: the widget with the focus on the page the part is on (a field, a
+    // switch, a button, the row the focus waits on beside a control) keeps its place through the change as through any
+    // other, whether the change lands above it, in the part that holds it or below it. Only a page whose focus is
+    // elsewhere (the sidebar, a bar of the window) holds the part.
     QWidget* focus = part->window()->focusWidget();
-    const bool field = focus && (focus->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<QComboBox*>(focus) ||
-                                 qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QAbstractSlider*>(focus) ||
-                                 qobject_cast<QAbstractScrollArea*>(focus));
-    if (field || (focus && FocusHold::waitingOn(focus, focus->window()))) return;
+    if (focus && onPageOf(part, focus)) return;
     const bool held = std::any_of(keepers().cbegin(), keepers().cend(), [part](const Keeper* keeper) {
         return keeper->holdsPart() && keeper->keepsAny() && keeper->part() &&
                keeper->part()->window() == part->window();

@@ -16,8 +16,9 @@
 //     the button just pressed does not move under the pointer. While the focus is outside the page (on a control of
 //     the window's error bar as the bar changes), the page keeps its place through the change (`holdFocus`).
 //     What the program itself changes in a page, no write of the user's (a line that becomes a progress line, an
-//     answer that comes in above a control), holds the page rather than the control with the focus (`holdPart`):
-//     the part that changes stays where it is drawn, and all above it, whatever control has the focus in it.
+//     answer that comes in), moves the widget with the focus no more than any other change: a field, a switch, a
+//     button or the row the focus waits on keeps its place. Only a page whose focus is elsewhere (the sidebar, a bar
+//     of the window) holds the part that changes where it is drawn, and all above it (`holdPart`).
 //  3. Where what lies above the widget grew and the content ends too soon to scroll that far (a short page), blank
 //     room is added under the content; where what lies above shrank or left and the area can't scroll back that far
 //     (the page at its top), the room it had stays, blank, over the content, and what comes back above takes it
@@ -87,11 +88,11 @@ void placeAt(QWidget* focus, int y);
 void holdFocus(QWidget* window, const QWidget* changing = nullptr);
 
 // A change made now inside `part`, a part of a page, that is not a write of the user's (a line that becomes a progress
-// line, an answer that comes in): through its layout, until the window next paints, the page keeps `part` drawn where
-// it is, and what lies above it with it, whatever control has the focus (one in `part` moves with what `part` holds);
-// the focus takes its place anew where that leaves it. Nothing is held while the focus is in a field (one that takes
-// typing, a menu, a list, a slider), or waits beside a control whose write waits (`FocusHold`): those keep their place
-// as ever. One part per window is held at a time.
+// line, an answer that comes in): while the focus is not on the page (on the sidebar, a bar of the window, nowhere),
+// through the change's layout, until the window next paints, the page keeps `part` drawn where it is, and what lies
+// above it with it. Nothing is held while the focus is on the page, whatever widget has it (a field, a switch, a
+// button, a row it waits on beside a control): that widget keeps its place, as through any change around it. One part
+// per window is held at a time.
 void holdPart(QWidget* part);
 
 // Holds the rows of every list shown in `window` (one that scrolls by the pixel) where they are drawn now, through

@@ -98,17 +98,18 @@ QString failure() {
         "try again. (disk I/O error while writing page 4 of the data file)");
 }
 
-// Whether what lies under a line in a page's view moves as one, in every frame its window paints while a test watches:
-// every widget shown there when made (and the one with the focus among them) drawn as far above or below where it
-// was as the others, whatever that is. Notes the first frame where they part.
+// Whether what lies in a page's view on one side of a line moves as one, in every frame its window paints while a test
+// watches: every widget shown there when made that `watched` accepts drawn as far above or below where it was as the
+// others, whatever that is. Notes the first frame where they part.
 class MovesAsOne : public QObject {
 public:
-    MovesAsOne(QWidget* window, QScrollArea* page, int line) : window_(window) {
+    MovesAsOne(QWidget* window, QScrollArea* page, const std::function<bool(const QWidget*)>& watched)
+        : window_(window) {
         const QWidget* viewport = page->viewport();
         const QRect view(drawnAt(viewport), viewport->size());
         for (QWidget* widget : page->widget()->findChildren<QWidget*>()) {
             const QPoint at = drawnAt(widget);
-            if (widget->isVisible() && at.y() >= line && QRect(at, widget->size()).intersects(view))
+            if (widget->isVisible() && watched(widget) && QRect(at, widget->size()).intersects(view))
                 places_.append({widget, at});
         }
         QCoreApplication::instance()->installEventFilter(this);
@@ -580,10 +581,11 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing_data() {
 // A run asked for from the keyboard (reached with Tab, pressed with Space): by a card's "Ask", the model suggesting a
 // merchant for its group after a while, the banner coming in the card above its editor while the focus waits beside
 // Ask and Ask going; or by the bar's "File with On-Device AI", which becomes the progress line with "Stop", the model
-// answering nothing until the run is stopped. The model's changes hold the page, not the button pressed: while the run
-// goes and as it ends, no card in view moves in any frame, nor anything above the card's editor; the banner comes in
-// there, and what lies under it (the editor, the action row holding the focus, the cards below) moves down as one.
-// The focus stays in the card, or is back on the bar's button, where it was drawn.
+// answering nothing until the run is stopped. What the focus is on stays where it is drawn, as through any change
+// above it: from the bar, nothing in view moves in any frame; from a card, nothing from the top of its editor down
+// (the editor, the action row holding the focus, the cards below), the banner coming in above the editor and what lies
+// above it (the card's title, the cards above) moving up as one. The focus stays in the card, or is back on the bar's
+// button, where it was drawn.
 void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
     QFETCH(QSize, size);
     QFETCH(QString, scrolled);
@@ -638,12 +640,15 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
     settle();
 
     // Where the banner comes in: the top of the card's editor; nothing of the bar's run moves anything.
-    const int line = fromCard ? drawnAt(card->findChild<QWidget*>(QStringLiteral("editorPlace"))).y()
-                              : std::numeric_limits<int>::max();
-    mossbridge::testing::StillPage page(
-        &w.window, area, [line](const QWidget* widget) { return drawnAt(widget).y() < line; }, !fromCard);
-    MovesAsOne below(&w.window, area, line);
-    QVERIFY(!fromCard || below.watchedCount() > 1);
+    QWidget* editorPlace = fromCard ? card->findChild<QWidget*>(QStringLiteral("editorPlace")) : nullptr;
+    const int line = fromCard ? drawnAt(editorPlace).y() : std::numeric_limits<int>::min();
+    // The action row's own controls close up sideways as Ask goes; the row itself stays.
+    QWidget* actionRow = fromCard ? card->findChild<QWidget*>(QStringLiteral("actionRow")) : nullptr;
+    mossbridge::testing::StillPage page(&w.window, area, [line, actionRow](const QWidget* widget) {
+        return drawnAt(widget).y() >= line && !(actionRow && actionRow->isAncestorOf(widget));
+    });
+    MovesAsOne above(&w.window, area, [line](const QWidget* widget) { return drawnAt(widget).y() < line; });
+    QVERIFY(!fromCard || above.watchedCount() > 1);
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_VERIFY(controller->isSuggesting() && model->running() == 1);
     QVERIFY(!button->hasFocus());  // waiting beside it, or on Stop
@@ -651,13 +656,13 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
     QVERIFY(waiting && (fromCard ? card->isAncestorOf(waiting) : waiting->objectName() == "modelStop"));
     QVERIFY(page.checkOnceLaidOut());
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run began: " + page.moves()));
-    QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run began: " + below.firstParting()));
+    QVERIFY2(above.firstParting().isEmpty(), qPrintable("as the run began: " + above.firstParting()));
 
     if (!fromCard) ModelHooks::stop(*w.runtime);
     QTRY_VERIFY(!controller->isSuggesting());
     QVERIFY(page.checkOnceLaidOut([&] { return mossbridge::testing::waitUntilUpToDate(*view); }));
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run ended: " + page.moves()));
-    QVERIFY2(below.firstParting().isEmpty(), qPrintable("as the run ended: " + below.firstParting()));
+    QVERIFY2(above.firstParting().isEmpty(), qPrintable("as the run ended: " + above.firstParting()));
     QVERIFY(page.frames() > 1 && page.watchedCount() > 1);
     if (fromCard) {
         // The model's suggestion shows in the very same card, Ask gone; the focus stays in the card.
@@ -665,10 +670,11 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
         QVERIFY(card->group().suggestion && card->group().suggestion->source == MatchMethod::ai);
         QVERIFY(!card->askButton());
         QVERIFY(card->approveButton() && card->approveButton()->isVisible());
-        // The banner stands where the editor stood, the editor under it.
+        // The banner stands over the editor, which stayed where it was drawn.
         const auto* banner = card->findChild<QWidget*>(QStringLiteral("suggestionBanner"));
         QVERIFY(banner && banner->isVisible());
-        QCOMPARE(drawnAt(banner).y(), line);
+        QCOMPARE(drawnAt(editorPlace).y(), line);
+        QVERIFY(drawnAt(banner).y() + banner->height() <= line);
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus && card->isAncestorOf(focus) && focus != card->nameField());
     } else {
