@@ -37,6 +37,7 @@
 #include "Shell/MessageBar.h"
 #include "ShownWindow.h"
 #include "LayoutAtRest.h"
+#include "Pictures.h"
 #include "StillPage.h"
 
 using namespace mossbridge;
@@ -657,6 +658,7 @@ void ReviewFieldPlaceTests::aModelRunAskedFromTheKeyboardMovesNothing() {
     QVERIFY(page.checkOnceLaidOut());
     QVERIFY2(page.firstMove().isEmpty(), qPrintable("as the run began: " + page.moves()));
     QVERIFY2(above.firstParting().isEmpty(), qPrintable("as the run began: " + above.firstParting()));
+    mossbridge::testing::savePicture(w.window, QString("model-run-%1-running").arg(QTest::currentDataTag()));
 
     if (!fromCard) ModelHooks::stop(*w.runtime);
     QTRY_VERIFY(!controller->isSuggesting());
