@@ -93,6 +93,11 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
         menu->setMinimumContentsLength(12);
     }
     column->addWidget(fields_);
+    // Comes in the room the stretch below leaves, so the buttons stay where they are.
+    goneNote_ = ScreenParts::caption(QString(), this);
+    goneNote_->setObjectName(QStringLiteral("merchantGone"));
+    goneNote_->hide();
+    column->addWidget(goneNote_);
     column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -140,6 +145,7 @@ void MerchantEditorSheet::load() {
         loaded_ = true;
         name_->setText(q(merchant->name));
         nameShown_ = merchant->name;
+        storedName_ = merchant->name;
         keys_ = merchant->keys;
         choice = storedChoice(*merchant);
     }
@@ -203,6 +209,7 @@ void MerchantEditorSheet::followLedger() {
     }
     followDue_ = false;
     const Merchant* merchant = runtime_.ledger().merchant(merchantID_);
+    if (merchant) storedName_ = merchant->name;
     if (merchant && nameShown_ && *nameShown_ != merchant->name) {
         nameShown_ = merchant->name;
         const bool focused = name_->hasFocus();
@@ -307,6 +314,17 @@ void MerchantEditorSheet::refresh() {
     }
     // The merchant shown gone meanwhile (merged into another, removed) can be neither saved nor merged.
     const bool gone = loaded_ && !runtime_.ledger().merchant(merchantID_);
+    if (gone) {
+        const Merchant* into = runtime_.ledger().merchantNow(merchantID_);
+        goneNote_->setText(
+            into ? QStringLiteral("%1 has been merged into %2, so it can no longer be saved or merged here; its "
+                                  "transactions and bank text are with %2. Close this sheet with Cancel.")
+                       .arg(q(storedName_), q(into->name))
+                 : QStringLiteral("%1 is no longer in the ledger, so it can no longer be saved or merged here. Close "
+                                  "this sheet with Cancel.")
+                       .arg(q(storedName_)));
+    }
+    goneNote_->setVisible(gone);
     // Held while the save waits; the focus waits beside what had it and comes back afterwards.
     FocusHold::setEnabled(fields_, !writing);
     FocusHold::setEnabled(save_, !writing && !gone && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());

@@ -26,7 +26,7 @@
 //     now, a merchant or category gone is no longer offered, and a choice of one merged away is the merchant it went
 //     into, of one gone otherwise the choice a sheet made now would show ("Choose a merchant…", the stored default).
 //     While a save or merge of the sheet waits, what it shows stays as pressed, and follows after the outcome. With
-//     the merchant itself gone meanwhile, "Save" and "Merge" are unavailable.
+//     the merchant itself gone meanwhile, "Save" and "Merge" are unavailable and a line above the buttons says why.
 //  7. A save or merge does what the sheet showed at its turn, or is refused with a sentence naming the merchant by
 //     the name it showed: the merge goes into the merchant chosen, or the one it was merged into since; it is
 //     refused when that merchant is gone otherwise or went into this one, and so is either change when this
@@ -77,6 +77,8 @@ public:
     QPushButton* mergeButton() const { return mergeButton_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // The line that says the merchant is gone, hidden while it is there.
+    QLabel* goneNote() const { return goneNote_; }
 
     // The sentence of a list with no bank text.
     static QLabel* noKeysCaption(QWidget* parent);
@@ -112,6 +114,8 @@ private:
     bool loaded_ = false;
     // The merchant's name the field was filled with, until the user edits it.
     std::optional<std::string> nameShown_;
+    // The merchant's name as the sheet last found it stored: what the line of a merchant gone names.
+    std::string storedName_;
     // The ledger changed while a save of the sheet waited: the sheet follows after the outcome.
     bool followDue_ = false;
 
@@ -123,6 +127,7 @@ private:
     SavingButton* mergeButton_;
     SavingButton* save_;
     QPushButton* cancel_;
+    QLabel* goneNote_;
     SheetSave* saving_;
 };
 

@@ -593,6 +593,14 @@ void NamesFollowTheLedgerTests::theMerchantEditorFollowsMergesAndRenames() {
         if (edited.meanwhile == Meanwhile::sourceRenamed)
             QCOMPARE(sheet.nameField()->text(), QString("Alder Coffee House"));
         QCOMPARE(pressed->isEnabled(), edited.available);
+        // This merchant gone, the sheet says where its transactions went.
+        QCOMPARE(sheet.goneNote()->isVisible(), edited.meanwhile == Meanwhile::sourceMerged);
+        if (edited.meanwhile == Meanwhile::sourceMerged) {
+            QCOMPARE(sheet.goneNote()->text(),
+                     QString("Alder Cafe has been merged into Cedar Final, so it can no longer be saved or merged "
+                             "here; its transactions and bank text are with Cedar Final. Close this sheet with "
+                             "Cancel."));
+        }
         if (!edited.available) return;
         QVERIFY(pressIt());
     }
