@@ -5,7 +5,8 @@
 // Save unavailable; a Save pressed then files the records as they are drawn. A card whose "Approve" waits its turn
 // while the model's newer suggestion lands keeps drawing what it showed until the outcome. The merchant editor's
 // picker follows merges, renames and removals while shown, and its Merge, waiting its turn, follows a target merged
-// away to the one it went into or is refused with a sentence; its Save of a name left as shown renames nothing.
+// away to the one it went into or is refused with a sentence; its Save of a name left as shown renames nothing; its
+// default filing follows a category renamed or deleted.
 
 #include <functional>
 #include <memory>
@@ -230,6 +231,8 @@ private slots:
     void aWaitingApproveKeepsDrawingWhatItShowed();
     void theMerchantEditorFollowsMergesAndRenames_data();
     void theMerchantEditorFollowsMergesAndRenames();
+    void theMerchantEditorsDefaultFollowsItsCategory_data();
+    void theMerchantEditorsDefaultFollowsItsCategory();
 };
 
 void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow_data() {
@@ -629,6 +632,43 @@ void NamesFollowTheLedgerTests::theMerchantEditorFollowsMergesAndRenames() {
         QVERIFY(ledger.merchant(numberedUUID(kAlder)));
         QCOMPARE(ledger.merchant(numberedUUID(kAlder))->name, edited.nameAfter);
     }
+}
+
+void NamesFollowTheLedgerTests::theMerchantEditorsDefaultFollowsItsCategory_data() {
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Dining chosen, renamed while shown") << false;
+    QTest::newRow("Dining chosen, deleted while shown") << true;
+}
+
+// "Always file as" shows a category renamed under its new name; a choice of one deleted reads as a sheet made now
+// would (the merchant's stored default, none here), and Save writes that.
+void NamesFollowTheLedgerTests::theMerchantEditorsDefaultFollowsItsCategory() {
+    QFETCH(bool, deleted);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    MerchantEditorSheet sheet(*runtime, numberedUUID(kAlder));
+    sheet.show();
+    QCOMPARE(sheet.defaultChoice(), QString("none"));
+    sheet.defaultMenu()->setCurrentIndex(sheet.defaultMenu()->findData(idText(kDining)));
+    if (deleted) {
+        lands(*runtime, "the deletion of Dining",
+              [](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), std::nullopt); });
+    } else {
+        lands(*runtime, "the category's name", [](Ledger& ledger) {
+            LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
+            renamed.name = "Eating Out";
+            return ledger.upsertCategory(renamed);
+        });
+    }
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QCOMPARE(sheet.defaultChoice(), deleted ? QString("none") : idText(kDining));
+    QCOMPARE(sheet.defaultMenu()->currentText().trimmed(), QString(deleted ? "No default" : "Eating Out"));
+    QVERIFY(sheet.defaultMenu()->findText("Dining", Qt::MatchContains) < 0);
+    QVERIFY(sheet.saveMerchant());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    const Merchant* saved = runtime->ledger().merchant(numberedUUID(kAlder));
+    QVERIFY(saved);
+    QCOMPARE(saved->categoryID, deleted ? std::nullopt : std::optional<UUID>(numberedUUID(kDining)));
 }
 
 QTEST_MAIN(NamesFollowTheLedgerTests)
