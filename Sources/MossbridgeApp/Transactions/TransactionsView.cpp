@@ -421,6 +421,10 @@ void TransactionsView::refreshPickers() {
             showPicker_->setItemData(showPicker_->count() - 1, qt(category.id.text()), Qt::UserRole + 1);
         }
     }
+    // An account or category filtered by that was deleted meanwhile filters no more: the list and its picker read as
+    // a screen opened now ("All accounts", all transactions), rather than the picker say so while the list stays empty.
+    if (accountID_ && !ledger.account(accountID_)) accountID_.reset();
+    if (filter_.which == TransactionFilter::Case::category && !ledger.category(filter_.categoryID)) filter_ = TransactionFilter{};
     accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
     int current = 0;
     for (int i = 0; i < showPicker_->count(); ++i) {
