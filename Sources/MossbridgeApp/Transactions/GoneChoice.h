@@ -19,6 +19,8 @@ struct GoneChoice {
     QString name;
     // What became of it: "was deleted", "was archived", "can no longer be linked".
     QString became = QStringLiteral("was deleted");
+    // What showed it: the entry ("it"), or one part of it ("a part").
+    QString shownBy = QStringLiteral("it");
 
     bool isEmpty() const { return name.isEmpty() && record.isEmpty(); }
 
@@ -28,7 +30,7 @@ struct GoneChoice {
     QString sentence(const QString& what, const QString& todo = QString()) const {
         const QString change = what.isEmpty() ? QStringLiteral("the entry") : what;
         const QString next = todo.isEmpty() ? "Choose another " + record + " and save it again." : todo;
-        return "The " + record + " it showed, " + name + ", " + became + ", so " + change + " wasn't saved. " + next;
+        return "The " + record + " " + shownBy + " showed, " + name + ", " + became + ", so " + change + " wasn't saved. " + next;
     }
 };
 

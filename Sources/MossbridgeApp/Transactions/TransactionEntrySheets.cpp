@@ -301,11 +301,12 @@ void TransactionSplitSheet::save() {
     std::vector<TransactionSplit> splits;
     // What each part's category is refused with when it is gone at the split's turn: named as the sheet showed it.
     std::vector<std::pair<UUID, std::string>> gone;
-    const QString todo = QStringLiteral("Choose another category for its part and save the split again.");
+    const QString todo = QStringLiteral("Choose another category for that part and save the split again.");
     for (const Part& part : parts_) {
         const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
         if (!part.categoryID && !part.goneCategory.isEmpty()) {
-            refuse(GoneChoice{"category", part.goneCategory}.sentence("the split", todo));
+            refuse(GoneChoice{"category", part.goneCategory, QStringLiteral("was deleted"), QStringLiteral("a part")}
+                       .sentence("the split", todo));
             return;
         }
         if (!part.categoryID || !cents || *cents < 1) {
@@ -315,7 +316,8 @@ void TransactionSplitSheet::save() {
         splits.push_back(TransactionSplit{UUID{}, *part.categoryID, *cents, utf8(part.note)});
         const auto shown = categoryNames_.find(*part.categoryID);
         gone.emplace_back(*part.categoryID,
-                          utf8(GoneChoice{"category", shown != categoryNames_.end() ? shown->second : QString()}
+                          utf8(GoneChoice{"category", shown != categoryNames_.end() ? shown->second : QString(),
+                                          QStringLiteral("was deleted"), QStringLiteral("a part")}
                                    .sentence("the split", todo)));
     }
     const UUID id = transactionID_;

@@ -17,9 +17,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "Appearance/SkinStore.h"
 #include "Runtime/LedgerRuntime.h"
 #include "ShownWindow.h"
@@ -260,6 +262,8 @@ private slots:
     void detailFilingEditorFollowsTheLedger();
     void otherSideNamesItsAccountAsItIsNow_data();
     void otherSideNamesItsAccountAsItIsNow();
+    void listFiltersFollowTheLedger_data();
+    void listFiltersFollowTheLedger();
 };
 
 void NamesFollowLedgerTests::entrySheetPickersFollowTheLedger_data() {
@@ -345,6 +349,7 @@ void NamesFollowLedgerTests::entrySheetPickersFollowTheLedger() {
         settle();
     }
     QVERIFY(sheet->isVisible());
+    savePicture(*sheet, QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-"), "names");
     const QString error = sheet->shownError();
     QVERIFY2(error.contains(", " + row.target.name + ", ") &&
                  (error.contains("was deleted") || error.contains("was removed from the household")),
@@ -468,6 +473,8 @@ void NamesFollowLedgerTests::detailFilingEditorFollowsTheLedger() {
     }
 
     // Deleted: the editor reads "Choose…" as a detail made now would, and Save waits for another category.
+    savePicture(w.window, "detail-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-"),
+                "names");
     SingleTransactionDetail* shown = opened.pane->detail();
     QCOMPARE(shown->categoryPicker()->currentText(), kChoose);
     QVERIFY(!shown->saveFilingButton()->isEnabled());
@@ -520,9 +527,61 @@ void NamesFollowLedgerTests::otherSideNamesItsAccountAsItIsNow() {
     QVERIFY(detail);
     SingleTransactionDetail fresh(*w.runtime, *w.runtime->ledger().transaction(fixedID(std::uint64_t(shown))));
     QTRY_VERIFY(fresh.sourceLineLoaded());
+    savePicture(w.window, "other-side-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-"),
+                "names");
     const QString texts = detail->texts().join('\n');
     QVERIFY2(texts.contains(" in " + renamed + " on ") && !texts.contains(" in " + before + " on "), qPrintable(texts));
     QCOMPARE(detail->texts(), fresh.texts());
+}
+
+void NamesFollowLedgerTests::listFiltersFollowTheLedger_data() {
+    QTest::addColumn<bool>("account");  // the account picker, else the "Show" picker's category
+    QTest::addColumn<bool>("rename");
+    for (const bool account : {true, false}) {
+        for (const bool rename : {true, false})
+            QTest::addRow("%s %s", account ? "account" : "category", rename ? "renamed" : "deleted") << account << rename;
+    }
+}
+
+// The list filtered by a record that holds no rows: renamed, the picker names it anew and the filter stays; deleted,
+// the picker and the list read as a screen opened now (every row of the period), not an empty list under "All".
+void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
+    QFETCH(bool, account);
+    QFETCH(bool, rename);
+    AppFixture fixture;
+    ShownWindow w(fixture.runtimeWith(household()), QSize(1240, 820));
+    w.runtime->setSection(AppSection::transactions);
+    settle();
+    auto* transactions = qobject_cast<TransactionsView*>(w.window.currentScreen());
+    QVERIFY(transactions);
+    QVERIFY(waitForRows(*transactions));
+    const std::size_t all = transactions->rows().size();
+    QVERIFY(all > 0);
+    const Target& target = account ? kSpareAccount : kGardenCategory;
+    QComboBox* picker = account ? transactions->accountPicker() : transactions->showPicker();
+    const QString opened = picker->currentText();
+    if (account) {
+        transactions->setAccountID(target.id);
+    } else {
+        transactions->setFilter(TransactionFilter::category(target.id));
+    }
+    QVERIFY(waitForRows(*transactions));
+    settle();
+    QCOMPARE(picker->currentText(), target.name);
+    QCOMPARE(transactions->rows().size(), std::size_t(0));
+
+    QCOMPARE(waitForOutcome(*w.runtime, changeOf(target, rename)), std::optional<bool>(true));
+    settle();
+    QVERIFY(waitForRows(*transactions));
+    settle();
+    if (rename) {
+        QCOMPARE(picker->currentText(), target.renamed);
+        QCOMPARE(transactions->rows().size(), std::size_t(0));
+    } else {
+        QCOMPARE(picker->currentText(), opened);
+        QVERIFY(picker->findText(target.name) < 0);
+        QCOMPARE(transactions->rows().size(), all);
+    }
 }
 
 QTEST_MAIN(NamesFollowLedgerTests)
