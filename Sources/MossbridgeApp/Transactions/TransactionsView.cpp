@@ -407,9 +407,11 @@ void TransactionsView::refreshPickers() {
     for (const LedgerCategory& category : ledger.categories) items << qt(category.id.text()) << qt(category.name);
     if (items != pickerItems_ || accountPicker_->count() == 0) {
         pickerItems_ = std::move(items);
-        accountPicker_->clear();
-        accountPicker_->addItem("All accounts", QString());
-        for (const Account& account : ledger.accounts) accountPicker_->addItem(qt(account.name), qt(account.id.text()));
+        // The accounts' rows keep their places as names change and accounts come and go: an open list stays open.
+        if (accountPicker_->count() == 0) accountPicker_->addItem("All accounts", QString());
+        std::vector<FittingCombo::Named> accounts;
+        for (const Account& account : ledger.accounts) accounts.push_back({qt(account.name), qt(account.id.text())});
+        static_cast<FittingCombo*>(accountPicker_)->syncItems(1, accounts);
 
         showPicker_->clear();
         for (std::size_t i = 0; i < fixed.size(); ++i) {
