@@ -264,6 +264,7 @@ private slots:
     void otherSideNamesItsAccountAsItIsNow();
     void listFiltersFollowTheLedger_data();
     void listFiltersFollowTheLedger();
+    void aLinkedBankEntryRemovedIsNamed();
 };
 
 void NamesFollowLedgerTests::entrySheetPickersFollowTheLedger_data() {
@@ -582,6 +583,51 @@ void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
         QVERIFY(picker->findText(target.name) < 0);
         QCOMPARE(transactions->rows().size(), all);
     }
+}
+
+// A withdrawal into cash linked to the bank's ATM entry, which is removed from the records elsewhere while the sheet
+// is open: the link is no longer offered and reads "Not imported yet — create both sides", and the save, rather than
+// make both sides of what the user meant to link, is refused naming the entry as it was shown.
+void NamesFollowLedgerTests::aLinkedBankEntryRemovedIsNamed() {
+    AppFixture fixture;
+    Ledger ledger = household();
+    LedgerTransaction atm = T::transaction(300, kSpare, LocalDate{2026, 3, 4}, -4000, "ATM WITHDRAWAL 0042");
+    atm.kind = TransactionKind::expense;
+    ledger.transactions.put(atm);
+    ShownWindow w(fixture.runtimeWith(ledger), QSize(1000, 680));
+    ManualTransactionSheet* sheet = manualEntry(*w.runtime, &w.window, true, T::kWallet, ManualEntryKind::withdrawal);
+    sheet->setBankID(fixedID(kSpare));
+    sheet->setExistingID(fixedID(300));
+    sheet->open();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    settle();
+    const QString shown = sheet->bankEntryPicker()->currentText();
+    QVERIFY2(shown.endsWith("ATM WITHDRAWAL 0042"), qPrintable(shown));
+    const std::size_t rowsBefore = w.runtime->ledger().transactions.size();
+
+    const Date now = fixture.now();
+    QCOMPARE(waitForOutcome(*w.runtime, LedgerEdit("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& edited) {
+                                return edited.setVoided(true, {fixedID(300)}, "Remove from Records", now);
+                            })),
+             std::optional<bool>(true));
+    settle();
+    QCOMPARE(sheet->bankEntryPicker()->count(), 1);
+    QCOMPARE(sheet->bankEntryPicker()->currentText(), QString::fromUtf8("Not imported yet \u2014 create both sides"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForSaves(*w.runtime));
+    settle();
+    QVERIFY(sheet->isVisible());
+    QVERIFY2(sheet->shownError().contains(", " + shown + ", can no longer be linked"), qPrintable(sheet->shownError()));
+    QCOMPARE(w.runtime->ledger().transactions.size(), rowsBefore);
+    // Chosen again as the user means it now, it saves both sides.
+    const int create = 0;
+    sheet->bankEntryPicker()->setCurrentIndex(create);
+    emit sheet->bankEntryPicker()->activated(create);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForSaves(*w.runtime));
+    settle();
+    QVERIFY2(sheet->shownError().isEmpty(), qPrintable(sheet->shownError()));
+    QCOMPARE(w.runtime->ledger().transactions.size(), rowsBefore + 2);
 }
 
 QTEST_MAIN(NamesFollowLedgerTests)
