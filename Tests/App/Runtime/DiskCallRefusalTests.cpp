@@ -1,8 +1,9 @@
-// The disk refusing reads where a disk does: the C library's read and pread answer EIO beneath SQLite's own file
-// system and beneath the application's own copies, from the first read of the named file on. Each kind of store work
-// is told by the act the disk refused and the file it refused it on, as the user knows the file, with the advice for
-// that act: a read is never told as a write, nor sent to check for a full or read-only disk, and a file the disk gave
-// nothing of is never called damaged or "couldn't be read as expected". The file and the backup are whole throughout.
+// The disk refusing its calls where a disk does: the C library's read and pread (and write, pwrite, fsync, fdatasync)
+// answer EIO beneath SQLite's own file system and beneath the application's own copies, on one named file. Each kind of
+// store work is told by the act the disk refused and the file it refused it on, as the user knows the file, with the
+// advice for that act: a read is never told as a write, nor sent to check for a full or read-only disk, and a file the
+// disk gave nothing of is never called damaged or "couldn't be read as expected". The file and the backup are whole
+// throughout.
 
 #include <algorithm>
 #include <cstdint>
@@ -218,6 +219,8 @@ private slots:
     void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
     void aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data();
     void aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile();
+    void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_data();
+    void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile();
 };
 
 void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data() {
@@ -266,15 +269,16 @@ void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data
                readNew + "Check that the disk is connected, then try again.";
 }
 
-// The disk refuses the reads of the named file in turn: each of the first reads alone (a read once refused, the disk
-// gives the next), and every read from the first on (a disk gone). Every round is told by the act and the file, with
-// the advice for a read: the work is refused and said so, or (a read refused alone that the work did not need) done;
-// and the data and the chosen backup are as they were.
-void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() {
+// The disk refuses the `calls` of the row's work on its file in turn: each of the first alone (a call once refused, the
+// disk takes the next), and every one from the first on (a disk gone). Every round is told by the act and the file,
+// with the advice for that act: the work is refused and said so, or (a call refused alone that the work did not need)
+// done; and the data and the chosen backup are as they were.
+static void sweepRefusals(unsigned calls) {
     QFETCH(int, work);
     QFETCH(int, refused);
     QFETCH(QString, saying);
     const auto kind = static_cast<Work>(work);
+    const bool reads = calls == DiskCalls::kReads;
     const auto filesOf = [refused](const Round& round) -> DiskCalls::Files {
         switch (static_cast<Refused>(refused)) {
             case Refused::dataFile:
@@ -299,17 +303,17 @@ void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() {
         Round dry;
         QVERIFY(dry.prepare(kind));
         const DiskCalls::Files files = filesOf(dry);
-        QCOMPARE(dry.run(kind, [&disk, &files] { disk.refuse(DiskCalls::kReads, files, 0); }),
+        QCOMPARE(dry.run(kind, [&disk, &files, calls] { disk.refuse(calls, files, 0); }),
                  std::optional<bool>(true));
         disk.stop();
         count = disk.counted();
     }
-    QVERIFY2(count > 0, "the work reads nothing of the file");
+    QVERIFY2(count > 0, "the work makes no such call on the file");
     // Each of the first reads refused alone, then every read from the first on.
     std::vector<std::pair<std::int64_t, bool>> rounds;
     for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kReadsRefusedAlone); ++n) rounds.emplace_back(n, false);
     rounds.emplace_back(1, true);
-    qInfo("%lld reads of the file, %zu rounds", static_cast<long long>(count), rounds.size());
+    qInfo("%lld such calls on the file, %zu rounds", static_cast<long long>(count), rounds.size());
     for (const auto& [first, sticky] : rounds) {
         const std::string at = sticky ? std::string("every read refused: ")
                                       : "read " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
@@ -317,11 +321,11 @@ void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() {
         QVERIFY2(round.prepare(kind), at.c_str());
         const DiskCalls::Files files = filesOf(round);
         const std::optional<bool> told =
-            round.run(kind, [&disk, &files, first = first, sticky = sticky] {
-                disk.refuse(DiskCalls::kReads, files, first, sticky);
+            round.run(kind, [&disk, &files, calls, first = first, sticky = sticky] {
+                disk.refuse(calls, files, first, sticky);
             });
         disk.stop();
-        QVERIFY2(disk.refused() > 0, (at + "no read was refused").c_str());
+        QVERIFY2(disk.refused() > 0, (at + "no call was refused").c_str());
         QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
         QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
         const QString bar = round.runtime->errorMessage();
@@ -334,9 +338,15 @@ void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() {
                      (said + ": not told as a refused read of the file").c_str());
         }
         for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
-            for (const char* wrong : {"damaged", "as expected", "write to", "full or read-only", "another program",
-                                      "Restore a backup", "I/O error", "disk image"}) {
+            for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup", "I/O error",
+                                      "disk image", "Input/output"}) {
                 QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+            }
+            // A read refused is no write, and asks nothing of the disk's room or write access.
+            if (reads) {
+                for (const char* wrong : {"write to", "full or read-only"}) {
+                    QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+                }
             }
         }
         // The chosen backup is as it was made, and a restore refused left the data as it was.
@@ -348,6 +358,30 @@ void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() {
             }
         }
     }
+}
+
+void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() { sweepRefusals(DiskCalls::kReads); }
+
+void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_data() {
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("saying");
+    const QString writeNew = QStringLiteral("the disk refused to let it write to the new backup. ");
+    QTest::newRow("a small save") << int(Work::smallSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the note: the disk refused to let it write to the data "
+                                     "file. Check that the disk is connected and not full or read-only, then try again.";
+    QTest::newRow("Back Up Now") << int(Work::backUpNow) << int(Refused::newBackup)
+                                 << "Mossbridge couldn't make the backup: " + writeNew +
+                                        "Your data is saved and isn't affected. Check that the disk is connected and "
+                                        "not full or read-only, then try again.";
+    QTest::newRow("the import's safety backup")
+        << int(Work::safetyBackup) << int(Refused::newBackup)
+        << QString(LedgerRuntime::kImportBackupFailed) + writeNew +
+               "Check that the disk is connected and not full or read-only, then try again.";
+}
+
+void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile() {
+    sweepRefusals(DiskCalls::kWrites | DiskCalls::kSyncs);
 }
 
 QTEST_MAIN(DiskCallRefusalTests)
