@@ -53,7 +53,7 @@ enum class Work {
     restore,
 };
 
-// The file whose reads the disk refuses.
+// The file whose calls the disk refuses.
 enum class Refused {
     dataFile,      // the data file and its log
     newBackup,     // the copy a backup is making, read back to check it
@@ -88,8 +88,8 @@ std::optional<BackupManager::Info> newest(const AppFixture& fixture, const std::
     return std::nullopt;
 }
 
-// How many of a work's first reads of the file are refused one at a time.
-constexpr std::int64_t kReadsRefusedAlone = 8;
+// How many of a work's first calls on the file are refused one at a time.
+constexpr std::int64_t kRefusedAlone = 8;
 
 std::string canonical(const QString& path) {
     std::error_code error;
@@ -297,7 +297,7 @@ static void sweepRefusals(unsigned calls) {
         };
     };
     DiskCalls disk;
-    // How many reads of the file the work makes when the disk gives them all.
+    // How many such calls on the file the work makes when the disk takes them all.
     std::int64_t count = 0;
     {
         Round dry;
@@ -309,14 +309,14 @@ static void sweepRefusals(unsigned calls) {
         count = disk.counted();
     }
     QVERIFY2(count > 0, "the work makes no such call on the file");
-    // Each of the first reads refused alone, then every read from the first on.
+    // Each of the first calls refused alone, then every call from the first on.
     std::vector<std::pair<std::int64_t, bool>> rounds;
-    for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kReadsRefusedAlone); ++n) rounds.emplace_back(n, false);
+    for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kRefusedAlone); ++n) rounds.emplace_back(n, false);
     rounds.emplace_back(1, true);
     qInfo("%lld such calls on the file, %zu rounds", static_cast<long long>(count), rounds.size());
     for (const auto& [first, sticky] : rounds) {
-        const std::string at = sticky ? std::string("every read refused: ")
-                                      : "read " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
+        const std::string at = sticky ? std::string("every call refused: ")
+                                      : "call " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
         Round round;
         QVERIFY2(round.prepare(kind), at.c_str());
         const DiskCalls::Files files = filesOf(round);
@@ -331,11 +331,11 @@ static void sweepRefusals(unsigned calls) {
         const QString bar = round.runtime->errorMessage();
         const std::string said = at + (*told ? "told done" : "told not done") + ", the bar says \"" +
                                  bar.toStdString() + "\"";
-        // A disk gone refuses the work; a read refused alone may fall where the work can do without it.
+        // A disk gone refuses the work; a call refused alone may fall where the work can do without it.
         QVERIFY2(!*told || !sticky, (said + ": told done").c_str());
         if (!*told) {
             QVERIFY2(bar.contains(saying.contains("%1") ? saying.arg(round.backupNamed()) : saying),
-                     (said + ": not told as a refused read of the file").c_str());
+                     (said + ": not told by the act the disk refused and its file").c_str());
         }
         for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
             for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup", "I/O error",
