@@ -73,7 +73,8 @@ int xClose(sqlite3_file* f) {
     return rc;
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    if (shouldFail(kReads, f)) return SQLITE_IOERR_READ;
+    // As SQLite's own Unix file system answers a read the disk answered with EIO: a damaged file system.
+    if (shouldFail(kReads, f)) return SQLITE_IOERR_CORRUPTFS;
     return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {

@@ -165,6 +165,7 @@ std::shared_ptr<LedgerRuntime::Opened> LedgerRuntime::openAndLoad(const fs::path
                               : "Mossbridge couldn't open its data file: " + trouble.cause + ". " + trouble.advice +
                                     (trouble.dataFileDamaged ? "." : ", then quit and reopen Mossbridge.");
         opened->cause = trouble.cause;
+        opened->advice = trouble.advice;
         opened->diskRefused = dynamic_cast<const fs::filesystem_error*>(&error) != nullptr ||
                               (storeError && storeError->diskRefused());
         opened->damaged = storeError && storeError->message() == StoreError::kDamagedDataFile;
@@ -456,6 +457,7 @@ BackupTrouble troubleOfCode(int code, const QString& file, bool heldElsewhere) {
         case SQLITE_IOERR:
             switch (code) {
                 case SQLITE_IOERR_READ:
+                case SQLITE_IOERR_CORRUPTFS:  // the disk answered a read with an I/O error
                 case SQLITE_IOERR_SHORT_READ:
                 case SQLITE_IOERR_FSTAT:
                 case SQLITE_IOERR_ACCESS:
@@ -519,9 +521,9 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
                             : QStringLiteral("a file is in the place of its data folder"),
                         {}, "Move that file out of the way"};
             default:
-                // A lock not had asks nothing of the disk's room: only that it answers.
+                // A read or a lock not had asks nothing of the disk's room: only that it answers.
                 return {"the disk refused to let it " + step, {},
-                        done == FileStep::lock ? kCheckConnected : kCheckTheDisk};
+                        done == FileStep::write ? kCheckTheDisk : kCheckConnected};
         }
     }
     const auto* storeError = dynamic_cast<const StoreError*>(&error);

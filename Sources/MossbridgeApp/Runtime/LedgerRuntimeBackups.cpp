@@ -105,16 +105,15 @@ bool copyInPlace(const fs::path& dataFile, const std::optional<FileIdentity>& co
     return inPlace && inPlace->device == copy->device && inPlace->inode == copy->inode;
 }
 
-// The restore was refused and the file in place, the one the user had, could not be opened again.
+// The restore was refused and the file in place, the one the user had, could not be opened again. %2 is what to
+// check for what the disk refused ("Check that the disk is connected").
 const QString kReopenFailed =
     QStringLiteral("After the restore was refused, Mossbridge couldn't open its data file again, so changes can't be "
-                   "saved until it does (%1). Check that the disk is connected and not full or read-only, then quit "
-                   "and reopen Mossbridge.");
+                   "saved until it does (%1). %2, then quit and reopen Mossbridge.");
 // The backup is in place (or is put there by the next start), but the file could not be opened to save to.
 const QString kRestoredUnopened =
     QStringLiteral("Mossbridge restored %2, but the disk kept it from opening the restored file, so changes "
-                   "can't be saved until it does (%1). Check that the disk is connected and not full or read-only, "
-                   "then quit and reopen Mossbridge.");
+                   "can't be saved until it does (%1). %3, then quit and reopen Mossbridge.");
 const QString kRestoredUnread =
     QStringLiteral("Mossbridge restored %2, but the disk kept it from reading the restored file, so nothing "
                    "can be shown or saved until it does (%1). Check that the disk is connected, then quit and reopen "
@@ -418,7 +417,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
         if (!opened.store) {
             // Not opened again: what it holds is shown, read without writing, and every change is refused until it
             // opens.
-            showNotice(fileKey, kReopenFailed.arg(opened.cause));
+            showNotice(fileKey, kReopenFailed.arg(opened.cause, opened.advice));
             if (work.unopened) adoptLedger(std::move(*work.unopened));
             return;
         }
@@ -432,7 +431,7 @@ void LedgerRuntime::finishRestore(RestoreWork& work) {
                          ".");
         if (!opened.store) {
             if (work.unopened) {
-                showNotice(fileKey, kRestoredUnopened.arg(opened.cause, chosen));
+                showNotice(fileKey, kRestoredUnopened.arg(opened.cause, chosen, opened.advice));
                 adoptLedger(std::move(*work.unopened));
             } else if (!opened.diskRefused) {
                 // A start can't open it either: the file itself is at fault.

@@ -26,6 +26,8 @@ struct LedgerRuntime::Opened {
     // Why it could not be opened, in plain words; whether the disk kept it from opening (nothing is known of the file
     // then) and whether the file was read whole and found damaged.
     QString cause;
+    // What to check for that failure, as in "Check that the disk is connected": the act the disk refused decides it.
+    QString advice = QStringLiteral("Check that the disk is connected and not full or read-only");
     bool diskRefused = false;
     bool damaged = false;
 };

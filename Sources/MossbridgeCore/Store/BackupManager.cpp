@@ -18,7 +18,8 @@
 //  4. A restore refuses a damaged backup and one of a newer format before it
 //     touches any file; a backup of an earlier format is restored as it is. A
 //     backup is refused as damaged only when reading it found it so: a read the
-//     disk refused is thrown as the disk's failure, naming the backup.
+//     disk refused is thrown as the disk's failure, and a lock another program
+//     holds on it as that program's, naming the backup.
 //  5. Backups into one folder are made one at a time in a process, under names
 //     unique to the process and the call.
 
@@ -150,9 +151,12 @@ bool isLockRefused(int code) {
 }
 
 // The disk refused the chosen backup: a lock on it ("lock") or a read of it ("read"), told apart by the operation
-// the filesystem_error names.
+// the filesystem_error names. A lock another program holds on the backup is no refusal of the disk: that is thrown
+// as the store's error of the lock, naming the backup and the other program.
 [[noreturn]] void backupReadRefused(const fs::path& backup, int code) {
     if (isLockRefused(code)) {
+        const StoreError held = StoreError::open(sqlite3_errstr(code), code).lockLookedAt(backup);
+        if (held.lockHeldElsewhere()) throw held.onFile(backup);
         throw fs::filesystem_error("lock", backup, std::error_code(ENOLCK, std::generic_category()));
     }
     throw fs::filesystem_error("read", backup, std::error_code(diskErrorNumber(code), std::generic_category()));

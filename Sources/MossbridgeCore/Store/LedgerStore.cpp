@@ -116,6 +116,9 @@ class ReadOnlyConnection {
 public:
     explicit ReadOnlyConnection(const std::filesystem::path& file) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, sqlite::logRollbackFileSystem()) != SQLITE_OK) {
+            // The opening reads the file's header: a read the disk refused there is told as that, not as an opening.
+            failure_ = db_ != nullptr ? StoreError::sql(sqlite::errorMessage(db_), sqlite3_extended_errcode(db_))
+                                      : StoreError::sql("unable to open database file", SQLITE_CANTOPEN);
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
@@ -124,9 +127,12 @@ public:
     ReadOnlyConnection(const ReadOnlyConnection&) = delete;
     ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
     sqlite3* get() const { return db_; }
+    // Why the connection could not be had (with SQLite's code); the store's unknown error while it could.
+    const StoreError& failure() const { return failure_; }
 
 private:
     sqlite3* db_ = nullptr;
+    StoreError failure_ = StoreError::sql(StoreError::kUnknownError);
 };
 
 // Whether SQLite's check (`quick_check`, or the slower `integrity_check` that also compares every index with
@@ -188,7 +194,7 @@ struct FullCheck {
 // load reads. A check the disk keeps from running says so (`refused`); the file is not found damaged by it.
 FullCheck checkAgainstLoad(const std::filesystem::path& file, std::int64_t loadedRows) {
     ReadOnlyConnection connection(file);
-    if (connection.get() == nullptr) return {false, 0, "unable to open database file", SQLITE_CANTOPEN};
+    if (connection.get() == nullptr) return {false, 0, connection.failure().message(), connection.failure().code()};
     sqlite3* db = connection.get();
     // The failure of a statement: the file's own when SQLite says the file is bad, else the disk's.
     const auto failed = [db]() -> FullCheck {
@@ -624,7 +630,7 @@ void LedgerStore::backup(const std::filesystem::path& target, const CancelCheck&
         throw StoreError::sql("output file already exists");
     }
     ReadOnlyConnection source(url_);
-    if (source.get() == nullptr) throw StoreError::sql(StoreError::kUnknownError, SQLITE_CANTOPEN);
+    if (source.get() == nullptr) throw source.failure().lockLookedAt(url_);
     // One read snapshot for the whole copy: a save made meanwhile (write-ahead log) neither waits for the copy
     // nor restarts it, and the copy holds the file as it was when the snapshot began.
     sqlite::execute(source.get(), "BEGIN");

@@ -137,7 +137,9 @@ int xClose(sqlite3_file* f) {
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const int rc = real(f)->pMethods->xRead(real(f), buffer, amount, offset);
     // A read past the end of a file is no refusal: SQLite reads zeros there.
-    return rc == SQLITE_IOERR_SHORT_READ ? rc : noted(f, rc);
+    if (rc == SQLITE_IOERR_SHORT_READ) return rc;
+    // The disk answered the read with an I/O error (see 6 in the header): a read refused, not a page found bad.
+    return noted(f, rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     GuardedFile* file = guarded(f);

@@ -5,8 +5,9 @@
 //
 // What it keeps true:
 //  1. Every call reaches the file system that was SQLite's default when the file was opened, unchanged; only the
-//     outcome of a failed write or sync of a write-ahead log is followed by more work (2). Other files, and the
-//     log's reads, locks and shared memory, are passed through as they are.
+//     outcome of a failed write or sync of a write-ahead log is followed by more work (2), and a read answered with
+//     an I/O error is told as refused (6). Other files, and the log's reads, locks and shared memory, are passed
+//     through as they are.
 //  2. When a write or a sync of a write-ahead log fails, the log is cut back to the lowest offset written since
 //     its last sync that succeeded, and the cut is synced, before the failure goes back to SQLite. SQLite writes a
 //     commit's frames and then syncs the log once (synchronous FULL, overwrites power-safe: no padding); so a
@@ -27,7 +28,11 @@
 //
 //  5. Each operation the disk refuses (a read, write, sync, truncation or lock of a file, or a map or lock of a log's
 //     index) is noted for the thread that asked, with the database file it belongs to (lastRefusal), so that a
-//     caller working on two files at once can tell which one the disk refused. The outcome is not changed.
+//     caller working on two files at once can tell which one the disk refused. The outcome is not changed, but for 6.
+//  6. A read the disk answers with an I/O error (EIO, ENXIO, ERANGE) goes back to SQLite as a refused read
+//     (SQLITE_IOERR_READ). SQLite's own Unix file system calls such a read a damaged file system, and a statement
+//     then answers it as a damaged database (SQLITE_CORRUPT), which the caller could not tell from a page read and
+//     found bad; but the disk gave nothing to judge, and the file may be whole.
 //
 // What it cannot do: when the disk refuses the sync of the cut too, the cut is in the operating system's cache
 // only; a kill or crash of the program still finds the log cut, but a power loss before the disk takes writes

@@ -1,5 +1,7 @@
 // Every kind of store work the runtime does, with the disk answering a read with an I/O error at each of its reads in
-// turn (sampled where the work makes hundreds), once and from then on: a small save, a large save, an import with its
+// turn (sampled where the work makes hundreds), once and from then on: the C library's read and pread of a file in the
+// data folder answer EIO, beneath SQLite's own file system and beneath the application's own copies alike, as a failing
+// disk answers them. A small save, a large save, an import with its
 // safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself; a restore with the
 // reads of the chosen backup alone refused (its check and its copy); and a save, "Back Up Now", a restore and the
 // opening with the disk refusing locks instead. The file is whole throughout, so whatever the window was told agrees
@@ -25,6 +27,7 @@
 
 #include "AppTestSupport.h"
 #include "CardExport.h"
+#include "DiskCalls.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
 #include "RefusedOperations.h"
@@ -51,7 +54,7 @@ namespace fs = std::filesystem;
 
 enum class Work { smallSave, largeSave, import, undoImport, backUpNow, dailyBackup, restore, opening };
 
-constexpr unsigned kReadsRefused = mossbridge::testing::kReads | mossbridge::testing::kFileSteps;
+constexpr unsigned kReadsRefused = mossbridge::testing::kReads;
 constexpr unsigned kLocksRefused = mossbridge::testing::kLocks;
 
 // A change of every active transaction but the first ten, written away from the window.
@@ -238,6 +241,53 @@ struct Round {
     }
 };
 
+std::string canonicalPath(const std::filesystem::path& path) {
+    std::error_code error;
+    return fs::weakly_canonical(path, error).string();
+}
+
+// The disk under the data folder: reads are refused where a disk refuses them, by the C library's calls; locks by
+// SQLite's file system (FaultyVFS), as a disk's refusal of a lock reaches SQLite.
+class Disk {
+public:
+    explicit Disk(unsigned refusing) : refusing_(refusing) {
+        if (refusing_ == kLocksRefused) {
+            locks_.emplace();
+            mossbridge::testing::refuseOperations(refusing_);
+        }
+    }
+    // Counts the operations on the data folder's files (or on `only` alone), and refuses the `n`th and, while `sticky`,
+    // every one after it; n = 0 counts alone.
+    void arm(const Round& round, const std::filesystem::path& only, std::int64_t n, bool sticky) {
+        if (locks_) {
+            locks_->onlyOn(only);
+            locks_->failAt(n == 0 ? std::int64_t{1} << 40 : n, sticky);
+            return;
+        }
+        const std::string file = only.empty() ? std::string() : canonicalPath(only);
+        const std::string folder = canonicalPath(round.fixture.dataFolder().toStdString()) + "/";
+        calls_.refuse(mossbridge::testing::DiskCalls::kReads,
+                      [file, folder](std::string_view path) {
+                          return file.empty() ? path.starts_with(folder) : path == file;
+                      },
+                      n, sticky);
+    }
+    void disarm() {
+        if (locks_) {
+            locks_->disarm();
+            locks_->onlyOn({});
+        } else {
+            calls_.stop();
+        }
+    }
+    std::int64_t operations() const { return locks_ ? locks_->operations() : calls_.counted(); }
+
+private:
+    unsigned refusing_;
+    std::optional<FaultyVFS> locks_;
+    mossbridge::testing::DiskCalls calls_;
+};
+
 // Operations to refuse out of `count`: all of a short piece of work, else the first and last few and some between.
 std::vector<std::int64_t> sampled(std::int64_t count) {
     return mossbridge::testing::sampledOperations(count, 3, 4);
@@ -299,25 +349,20 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
     QFETCH(unsigned, refusing);
     QFETCH(bool, onlyTheBackup);
     const auto kind = static_cast<Work>(work);
-    FaultyVFS disk;
-    mossbridge::testing::refuseOperations(refusing);
+    Disk disk(refusing);
     // Counts the chosen backup's operations alone, or every file's.
-    const auto onlyOn = [&disk, onlyTheBackup](const Round& round) {
-        disk.onlyOn(onlyTheBackup && round.backup ? round.backup->url : std::filesystem::path());
+    const auto only = [onlyTheBackup](const Round& round) {
+        return onlyTheBackup && round.backup ? round.backup->url : std::filesystem::path();
     };
-    // How many reads the work makes when the disk gives them all.
+    // How many operations the work makes when the disk takes them all.
     std::int64_t count = 0;
     {
         Round dry;
         QVERIFY(dry.prepare(kind));
-        dry.arm = [&disk, &dry, &onlyOn] {
-            onlyOn(dry);
-            disk.failAt(std::int64_t{1} << 40);
-        };
+        dry.arm = [&disk, &dry, &only] { disk.arm(dry, only(dry), 0, false); };
         QCOMPARE(dry.run(kind), std::optional<bool>(true));
         count = disk.operations();
         disk.disarm();
-        disk.onlyOn({});
     }
     QVERIFY(count > 0);
     std::map<std::string, int> outcomes;
@@ -326,13 +371,9 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
         Round round;
         QVERIFY2(round.prepare(kind), at.c_str());
         const int manual = mossbridge::testing::backupCount(round.fixture.backupsFolder(), "manual");
-        round.arm = [&disk, &round, &onlyOn, n, sticky] {
-            onlyOn(round);
-            disk.failAt(n, sticky);
-        };
+        round.arm = [&disk, &round, &only, n, sticky] { disk.arm(round, only(round), n, sticky); };
         const std::optional<bool> told = round.run(kind);
         disk.disarm();
-        disk.onlyOn({});
         QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
         QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
         const QString bar = round.runtime->errorMessage();
@@ -341,6 +382,11 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
         for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
             const QString wrong = unplain(line);
             QVERIFY2(wrong.isEmpty(), (said + ": " + wrong.toStdString()).c_str());
+            // A read refused is told as a read, with what to check for one: no write, no room or write access.
+            if (refusing == kReadsRefused) {
+                QVERIFY2(!line.contains("write to") && !line.contains("full or read-only"),
+                         (said + ": a refused read told as a refused write").c_str());
+            }
         }
         if (!*told && kind != Work::opening) QVERIFY2(!bar.isEmpty(), (said + ": a refusal is not said").c_str());
         const SeenLedger shown = asSeen(round.runtime->ledger());

@@ -513,7 +513,7 @@ void RuntimeBackupTests::backupTheDiskWontLetBeReadIsNotCalledDamaged() {
     const QString named = "the backup of " + DateTimeText::dateAndTime(chosen.date, runtime->timeZoneID());
     QVERIFY2(bar.startsWith("Mossbridge couldn't restore " + named +
                             ", and your data is as it was, as is that backup: the disk refused to let it read " + named +
-                            ". Check that the disk is connected and not full or read-only, then try again."),
+                            ". Check that the disk is connected, then try again."),
              qPrintable(bar));
     QVERIFY2(!bar.contains("damaged"), qPrintable(bar));
     QVERIFY(runtime->statusMessage().isEmpty());

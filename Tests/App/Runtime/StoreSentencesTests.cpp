@@ -110,7 +110,10 @@ void leaveLikeACrash(const AppFixture& fixture) {
 
 enum class Line { restoreRefused, dailyBackup, backUpNow };
 
-enum class LockHolder { diskRefusesIndex, diskRefusesFile, diskGone, anotherProgram };
+enum class LockHolder { diskRefusesIndex, diskRefusesFile, diskGone, anotherProgram, anotherProgramOnBackup };
+
+// The work a lock not had stops.
+enum class Locked { save, backUpNow, restore };
 
 // Another program holding a write lock on one byte of a file, as SQLite takes its locks: a process of its own that
 // takes the lock, says so and keeps it until it is told to go. The child makes only system calls between fork and
@@ -467,23 +470,29 @@ void StoreSentencesTests::sentencesNameFilesAsTheUserKnowsThem() {
 
 void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt_data() {
     QTest::addColumn<int>("who");
-    QTest::addColumn<bool>("backUp");
+    QTest::addColumn<int>("work");
     QTest::addColumn<QString>("saying");
     const QString disk = QStringLiteral("the disk wouldn't let it lock the data file. Check that the disk is connected");
     QTest::newRow("a save, the log index's write lock refused by the disk (the system answers busy)")
-        << int(LockHolder::diskRefusesIndex) << false << disk;
+        << int(LockHolder::diskRefusesIndex) << int(Locked::save) << disk;
     QTest::newRow("a save, the log index's write lock held by another program")
-        << int(LockHolder::anotherProgram) << false
+        << int(LockHolder::anotherProgram) << int(Locked::save)
         << QString("another program is using the data file. Close it, then try again.");
     // The copy being made is the file locked anew: the data file stays locked for reading while it is open.
     QTest::newRow("Back Up Now, the new backup's lock refused by the disk (the system answers busy)")
-        << int(LockHolder::diskRefusesFile) << true
+        << int(LockHolder::diskRefusesFile) << int(Locked::backUpNow)
         << QString("the disk wouldn't let it lock the new backup. Your data is saved and isn't affected. Check that "
                    "the disk is connected");
     QTest::newRow("Back Up Now, the new backup's lock refused by a disk gone")
-        << int(LockHolder::diskGone) << true
+        << int(LockHolder::diskGone) << int(Locked::backUpNow)
         << QString("the disk refused to let it lock the new backup. Your data is saved and isn't affected. Check "
                    "that the disk is connected");
+    // A program of its own holding the chosen backup as SQLite holds a file it writes (its pending byte), so that no
+    // lock to read it is to be had; %1 stands for the backup as the backups list shows it.
+    QTest::newRow("a restore, the chosen backup locked by another program")
+        << int(LockHolder::anotherProgramOnBackup) << int(Locked::restore)
+        << QString("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: another program is "
+                   "using %1. Close it, then try again.");
 }
 
 // A lock SQLite could not take is told by who kept it: another program only when another program holds a lock on the
@@ -491,12 +500,20 @@ void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt_data(
 // the log index SQLite's own file system answers as if another held it.
 void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt() {
     QFETCH(int, who);
-    QFETCH(bool, backUp);
+    QFETCH(int, work);
     QFETCH(QString, saying);
     AppFixture fixture;
     auto runtime = fixture.runtimeWithDemoLedger();
     QVERIFY(waitForWorker(*runtime));
     const mossbridge::testing::SeenLedger before = mossbridge::testing::asSeen(runtime->ledger());
+    std::optional<BackupManager::Info> chosen;
+    if (static_cast<Locked>(work) == Locked::restore) {
+        runtime->backUpNow();
+        QVERIFY(waitForWorker(*runtime));
+        chosen = newest(fixture, "manual");
+        QVERIFY(chosen->url != fs::path());
+        saying = saying.arg("the backup of " + DateTimeText::dateAndTime(chosen->date, runtime->timeZoneID()));
+    }
     const int backups = mossbridge::testing::backupCount(fixture.backupsFolder());
     std::optional<bool> done;
     {
@@ -516,26 +533,40 @@ void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt() {
                 other.emplace((fixture.dataFile() + "-shm").toStdString(), 120);
                 QVERIFY2(other->holds(), "the other program took no lock");
                 break;
+            case LockHolder::anotherProgramOnBackup:
+                other.emplace(chosen->url.string(), 0x40000000L);
+                QVERIFY2(other->holds(), "the other program took no lock");
+                break;
         }
-        if (backUp) {
-            runtime->backUpNow();
-            QVERIFY(waitForWorker(*runtime));
-            done = mossbridge::testing::backupCount(fixture.backupsFolder()) > backups;
-        } else {
-            done = editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now()));
+        switch (static_cast<Locked>(work)) {
+            case Locked::save:
+                done = editAndWait(*runtime, noteOnTransaction(1, "refused", fixture.now()));
+                break;
+            case Locked::backUpNow:
+                runtime->backUpNow();
+                QVERIFY(waitForWorker(*runtime));
+                done = mossbridge::testing::backupCount(fixture.backupsFolder()) > backups;
+                break;
+            case Locked::restore:
+                runtime->restore(*chosen);
+                QVERIFY(waitForWorker(*runtime));
+                done = runtime->statusMessage().startsWith("Restored the backup from ");
+                break;
         }
         if (refused) QVERIFY2(refused->refused() > 0, "no lock was refused");
     }
     QCOMPARE(done, std::optional<bool>(false));
     const QString bar = runtime->errorMessage();
     QVERIFY2(bar.contains(saying), qPrintable(bar));
-    if (who != int(LockHolder::anotherProgram)) QVERIFY2(!bar.contains("another program"), qPrintable(bar));
+    if (who != int(LockHolder::anotherProgram) && who != int(LockHolder::anotherProgramOnBackup))
+        QVERIFY2(!bar.contains("another program"), qPrintable(bar));
     for (const QString& line : bar.split('\n')) {
         QVERIFY2(unplain(line).isEmpty(), qPrintable(unplain(line) + ": " + line));
         QVERIFY2(!line.contains("damaged"), qPrintable(line));
     }
-    // Nothing changed, and once the lock is to be had the change goes through.
+    // Nothing changed (the chosen backup neither), and once the lock is to be had the change goes through.
     QVERIFY(mossbridge::testing::asSeen(runtime->ledger()) == before);
+    if (chosen) QVERIFY(LedgerStore::verify(chosen->url));
     QCOMPARE(editAndWait(*runtime, noteOnTransaction(2, "saved", fixture.now())), std::optional<bool>(true));
 }
 

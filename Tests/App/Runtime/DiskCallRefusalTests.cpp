@@ -1,0 +1,388 @@
+// The disk refusing its calls where a disk does: the C library's read and pread (and write, pwrite, fsync, fdatasync)
+// answer EIO beneath SQLite's own file system and beneath the application's own copies, on one named file. Each kind of
+// store work is told by the act the disk refused and the file it refused it on, as the user knows the file, with the
+// advice for that act: a read is never told as a write, nor sent to check for a full or read-only disk, and a file the
+// disk gave nothing of is never called damaged or "couldn't be read as expected". The file and the backup are whole
+// throughout.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "CardExport.h"
+#include "DiskCalls.h"
+#include "LedgerAsSeen.h"
+#include "RoundShare.h"
+#include "TransactionsTestLedger.h"
+#include "../Import/ImportTestSupport.h"
+#include "Import/ImportModel.h"
+#include "Runtime/DateTimeText.h"
+#include "Runtime/LedgerRuntime.h"
+#include "Store/BackupManager.h"
+#include "Store/LedgerStore.h"
+
+using namespace mossbridge;
+using mossbridge::testing::AppFixture;
+using mossbridge::testing::DiskCalls;
+using mossbridge::testing::noteOnTransaction;
+using mossbridge::testing::waitForWorker;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Work {
+    opening,
+    smallSave,
+    largeSave,
+    backUpNow,
+    dailyBackup,
+    safetyBackup,
+    undoImportBackup,
+    restore,
+};
+
+// The file whose calls the disk refuses.
+enum class Refused {
+    dataFile,      // the data file and its log
+    newBackup,     // the copy a backup is making, read back to check it
+    chosenBackup,  // the backup chosen for a restore
+};
+
+// A change of every active transaction but the first ten, written away from the window.
+LedgerEdit largeRemoval(Date now) {
+    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
+        std::vector<UUID> ids;
+        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
+        ids.resize(std::min<std::size_t>(ids.size(), 600));
+        return ledger.setVoided(true, ids, "Remove", now);
+    });
+    change.away = true;
+    change.large = true;
+    return change;
+}
+
+std::optional<bool> editAndWait(LedgerRuntime& runtime, LedgerEdit change) {
+    std::optional<bool> saved;
+    runtime.edit(std::move(change), nullptr, [&saved](bool ok) { saved = ok; });
+    return QTest::qWaitFor([&saved] { return saved.has_value(); }, 30000) ? saved : std::nullopt;
+}
+
+std::optional<BackupManager::Info> newest(const AppFixture& fixture, const std::string& reason) {
+    for (const BackupManager::Info& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+        if (info.reason == reason) return info;
+    }
+    return std::nullopt;
+}
+
+// How many of a work's first calls on the file are refused one at a time.
+constexpr std::int64_t kRefusedAlone = 8;
+
+std::string canonical(const QString& path) {
+    std::error_code error;
+    return fs::weakly_canonical(fs::path(path.toStdString()), error).string();
+}
+
+// One household on a real data file, ready for one kind of work before the disk starts refusing.
+struct Round {
+    AppFixture fixture;
+    std::unique_ptr<LedgerRuntime> runtime;
+    std::optional<BackupManager::Info> backup;
+    std::optional<ImportBatch> imported;
+    mossbridge::testing::SeenLedger before;
+
+    QString backupNamed() const {
+        return backup ? "the backup of " + DateTimeText::dateAndTime(backup->date, runtime->timeZoneID()) : QString();
+    }
+
+    bool addCardFile() {
+        const QString path = fixture.folder() + "/inbox/Card.csv";
+        mossbridge::testing::writeText(path, mossbridge::testing::cardRows(40));
+        ImportModel& model = ImportModel::of(*runtime);
+        model.add({path});
+        if (!mossbridge::testing::waitIdle(model) || model.files().empty()) return false;
+        model.setChoice(
+            ImportFile::AccountChoice::existing(mossbridge::testing::firstCheckingAccount(runtime->ledger())),
+            model.files().back().id);
+        return mossbridge::testing::waitIdle(model) && model.totalToImport() > 0;
+    }
+
+    bool prepare(Work work) {
+        const bool large = work == Work::largeSave || work == Work::undoImportBackup;
+        runtime = large ? fixture.runtimeWithDemoLedger()
+                        : fixture.runtimeWith(mossbridge::testing::TestHousehold::make());
+        if (!waitForWorker(*runtime)) return false;
+        switch (work) {
+            case Work::smallSave:
+            case Work::largeSave:
+            case Work::restore:
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return false;
+                backup = newest(fixture, "manual");
+                if (!backup) return false;
+                if (work == Work::restore) {
+                    before = mossbridge::testing::asSeen(runtime->ledger());
+                    return true;
+                }
+                return true;
+            case Work::undoImportBackup: {
+                if (!addCardFile()) return false;
+                ImportModel& model = ImportModel::of(*runtime);
+                QSignalSpy finished(&model, &ImportModel::commitFinished);
+                model.commit({});
+                if (!finished.wait(30000) || !finished.front().front().toBool()) return false;
+                for (const ImportBatch& batch : runtime->ledger().batches) imported = batch;
+                return imported.has_value();
+            }
+            case Work::dailyBackup:
+            case Work::opening:
+                // Opened again as the work; the daily backup falls due when no backup is left.
+                runtime.reset();
+                return work == Work::opening || QDir(fixture.backupsFolder()).removeRecursively();
+            default:
+                return true;
+        }
+    }
+
+    // Does the work with `arm` called as the disk is to start refusing; whether the window was told it was done.
+    std::optional<bool> run(Work work, const std::function<void()>& arm) {
+        if (runtime) runtime->setStatusMessage({});
+        switch (work) {
+            case Work::opening:
+            case Work::dailyBackup:
+                arm();
+                runtime = fixture.runtime();
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return work == Work::opening ? runtime->store() != nullptr
+                                             : mossbridge::testing::backupCount(fixture.backupsFolder(), "daily") > 0;
+            case Work::smallSave:
+            case Work::largeSave: {
+                // Asked for behind a restore: the file put in place is read afresh by the save.
+                const QMetaObject::Connection handedOver =
+                    QObject::connect(runtime.get(), &LedgerRuntime::statusMessageChanged, [&arm](const QString& text) {
+                        if (text.startsWith("Restored the backup from ")) arm();
+                    });
+                runtime->restore(*backup);
+                std::optional<bool> saved = editAndWait(
+                    *runtime, work == Work::smallSave ? noteOnTransaction(1, "a small save", fixture.now())
+                                                      : largeRemoval(fixture.now()));
+                QObject::disconnect(handedOver);
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return saved;
+            }
+            case Work::backUpNow:
+                arm();
+                runtime->backUpNow();
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Backed up to ");
+            case Work::safetyBackup:
+                arm();
+                return mossbridge::testing::backUpBeforeImport(*runtime);
+            case Work::undoImportBackup: {
+                arm();
+                ImportModel& model = ImportModel::of(*runtime);
+                model.undoImport(*imported);
+                if (!QTest::qWaitFor([&] { return !model.isUndoing(imported->id); }, 30000)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Removed the import of ");
+            }
+            case Work::restore:
+                arm();
+                runtime->restore(*backup);
+                if (!waitForWorker(*runtime)) return std::nullopt;
+                return runtime->statusMessage().startsWith("Restored the backup from ");
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+class DiskCallRefusalTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ImportModel::setAfterImport([](LedgerRuntime&) {}); }
+    void cleanupTestCase() { ImportModel::setAfterImport({}); }
+    void init() { MOSSBRIDGE_TAKE_ROUND_OR_SKIP(); }
+    void aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data();
+    void aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile();
+    void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_data();
+    void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile();
+};
+
+void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data() {
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("refused");
+    // What the bar says, %1 standing for the chosen backup as the backups list shows it.
+    QTest::addColumn<QString>("saying");
+    const QString readData = QStringLiteral("the disk refused to let it read the data file. Check that the disk is connected, then ");
+    const QString readNew = QStringLiteral("the disk refused to let it read the new backup. ");
+    QTest::newRow("the opening") << int(Work::opening) << int(Refused::dataFile)
+                                 << "Mossbridge couldn't open its data file: " + readData;
+    QTest::newRow("a small save") << int(Work::smallSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the note: " + readData;
+    QTest::newRow("a large save") << int(Work::largeSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the removal: " + readData;
+    QTest::newRow("Back Up Now, the data file") << int(Work::backUpNow) << int(Refused::dataFile)
+                                                << "Mossbridge couldn't make the backup: the disk refused to let it "
+                                                   "read the data file. Your data is saved and isn't affected. Check "
+                                                   "that the disk is connected, then try again.";
+    QTest::newRow("Back Up Now, the new backup read back")
+        << int(Work::backUpNow) << int(Refused::newBackup)
+        << "Mossbridge couldn't make the backup: " + readNew +
+               "Your data is saved and isn't affected. Check that the disk is connected, then try again.";
+    QTest::newRow("the daily backup, the new backup read back")
+        << int(Work::dailyBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make its daily backup: " + readNew +
+               "Your data is saved and isn't affected. Check that the disk is connected;";
+    QTest::newRow("the import's safety backup, the data file")
+        << int(Work::safetyBackup) << int(Refused::dataFile)
+        << QString(LedgerRuntime::kImportBackupFailed) + readData;
+    QTest::newRow("the import's safety backup, the new backup read back")
+        << int(Work::safetyBackup) << int(Refused::newBackup)
+        << QString(LedgerRuntime::kImportBackupFailed) + readNew + "Check that the disk is connected, then ";
+    QTest::newRow("Undo Import's backup, the new backup read back")
+        << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: " + readNew +
+               "Check that the disk is connected, then ";
+    QTest::newRow("a restore, the chosen backup's first reads")
+        << int(Work::restore) << int(Refused::chosenBackup)
+        << QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: the disk "
+                          "refused to let it read %1. Check that the disk is connected, then try again.");
+    QTest::newRow("a restore, the before-restore backup read back")
+        << int(Work::restore) << int(Refused::newBackup)
+        << "Mossbridge couldn't restore %1, and your data is as it was, as is that backup: it couldn't first back up "
+           "your data as it is now: " +
+               readNew + "Check that the disk is connected, then try again.";
+}
+
+// The disk refuses the `calls` of the row's work on its file in turn: each of the first alone (a call once refused, the
+// disk takes the next), and every one from the first on (a disk gone). Every round is told by the act and the file,
+// with the advice for that act: the work is refused and said so, or (a call refused alone that the work did not need)
+// done; and the data and the chosen backup are as they were.
+static void sweepRefusals(unsigned calls) {
+    QFETCH(int, work);
+    QFETCH(int, refused);
+    QFETCH(QString, saying);
+    const auto kind = static_cast<Work>(work);
+    const bool reads = calls == DiskCalls::kReads;
+    const auto filesOf = [refused](const Round& round) -> DiskCalls::Files {
+        switch (static_cast<Refused>(refused)) {
+            case Refused::dataFile:
+                return [dataFile = canonical(round.fixture.dataFile())](std::string_view path) {
+                    return path.starts_with(dataFile);
+                };
+            case Refused::newBackup:
+                return [](std::string_view path) {
+                    return fs::path(path).filename().string().starts_with(".backup-in-progress-");
+                };
+            case Refused::chosenBackup:
+                break;
+        }
+        return [chosen = canonical(QString::fromStdString(round.backup->url.string()))](std::string_view path) {
+            return path == chosen;
+        };
+    };
+    DiskCalls disk;
+    // How many such calls on the file the work makes when the disk takes them all.
+    std::int64_t count = 0;
+    {
+        Round dry;
+        QVERIFY(dry.prepare(kind));
+        const DiskCalls::Files files = filesOf(dry);
+        QCOMPARE(dry.run(kind, [&disk, &files, calls] { disk.refuse(calls, files, 0); }),
+                 std::optional<bool>(true));
+        disk.stop();
+        count = disk.counted();
+    }
+    QVERIFY2(count > 0, "the work makes no such call on the file");
+    // Each of the first calls refused alone, then every call from the first on.
+    std::vector<std::pair<std::int64_t, bool>> rounds;
+    for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kRefusedAlone); ++n) rounds.emplace_back(n, false);
+    rounds.emplace_back(1, true);
+    qInfo("%lld such calls on the file, %zu rounds", static_cast<long long>(count), rounds.size());
+    for (const auto& [first, sticky] : rounds) {
+        const std::string at = sticky ? std::string("every call refused: ")
+                                      : "call " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
+        Round round;
+        QVERIFY2(round.prepare(kind), at.c_str());
+        const DiskCalls::Files files = filesOf(round);
+        const std::optional<bool> told =
+            round.run(kind, [&disk, &files, calls, first = first, sticky = sticky] {
+                disk.refuse(calls, files, first, sticky);
+            });
+        disk.stop();
+        QVERIFY2(disk.refused() > 0, (at + "no call was refused").c_str());
+        QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
+        QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
+        const QString bar = round.runtime->errorMessage();
+        const std::string said = at + (*told ? "told done" : "told not done") + ", the bar says \"" +
+                                 bar.toStdString() + "\"";
+        // A disk gone refuses the work; a call refused alone may fall where the work can do without it.
+        QVERIFY2(!*told || !sticky, (said + ": told done").c_str());
+        if (!*told) {
+            QVERIFY2(bar.contains(saying.contains("%1") ? saying.arg(round.backupNamed()) : saying),
+                     (said + ": not told by the act the disk refused and its file").c_str());
+        }
+        for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+            for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup", "I/O error",
+                                      "disk image", "Input/output"}) {
+                QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+            }
+            // A read refused is no write, and asks nothing of the disk's room or write access.
+            if (reads) {
+                for (const char* wrong : {"write to", "full or read-only"}) {
+                    QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+                }
+            }
+        }
+        // The chosen backup is as it was made, and a restore refused left the data as it was.
+        if (kind == Work::restore) {
+            QVERIFY2(LedgerStore::verify(round.backup->url), (said + ": the backup was touched").c_str());
+            if (!*told) {
+                QVERIFY2(mossbridge::testing::asSeen(round.runtime->ledger()) == round.before,
+                         (said + ": the data changed").c_str());
+            }
+        }
+    }
+}
+
+void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile() { sweepRefusals(DiskCalls::kReads); }
+
+void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_data() {
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("saying");
+    const QString writeNew = QStringLiteral("the disk refused to let it write to the new backup. ");
+    QTest::newRow("a small save") << int(Work::smallSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the note: the disk refused to let it write to the data "
+                                     "file. Check that the disk is connected and not full or read-only, then try again.";
+    QTest::newRow("Back Up Now") << int(Work::backUpNow) << int(Refused::newBackup)
+                                 << "Mossbridge couldn't make the backup: " + writeNew +
+                                        "Your data is saved and isn't affected. Check that the disk is connected and "
+                                        "not full or read-only, then try again.";
+    QTest::newRow("the import's safety backup")
+        << int(Work::safetyBackup) << int(Refused::newBackup)
+        << QString(LedgerRuntime::kImportBackupFailed) + writeNew +
+               "Check that the disk is connected and not full or read-only, then try again.";
+}
+
+void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile() {
+    sweepRefusals(DiskCalls::kWrites | DiskCalls::kSyncs);
+}
+
+QTEST_MAIN(DiskCallRefusalTests)
+#include "DiskCallRefusalTests.moc"
