@@ -347,12 +347,14 @@ void ColumnMappingSheetTests::aLongDescriptionIsShortenedBesideItsAmount() {
     layOut();
     QVERIFY2(frames.firstFault().isEmpty(), qPrintable(frames.firstFault()));
 
-    const QList<ShownText> texts = textsIn(shownTexts(sheet), "previewDescription");
+    const QList<ShownText> texts = shownTexts(*sheet.previewBox());
     QStringList wrong;
     bool longSeen = false;
     bool shortSeen = false;
     for (const ShownText& text : texts) {
-        const bool isLong = longText.startsWith(text.text.chopped(text.text.endsWith(QChar(0x2026)) ? 1 : 0));
+        const QString unshortened = text.text.endsWith(QChar(0x2026)) ? text.text.chopped(1) : text.text;
+        const bool isLong = unshortened.size() > 3 && longText.startsWith(unshortened);
+        if (!isLong && text.text != "Corner Cafe") continue;
         longSeen = longSeen || isLong;
         shortSeen = shortSeen || text.text == "Corner Cafe";
         if (isLong && !text.text.endsWith(QChar(0x2026))) wrong << "the long description is not shortened: " + describe(text);
