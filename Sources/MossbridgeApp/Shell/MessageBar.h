@@ -16,8 +16,9 @@
 //     its room and no line is cut off. The bar takes its new height before the window next paints, and its text is
 //     never held at another height (the room kept for a field in use is a page's, never the bar's): every line that
 //     stays is drawn whole in every frame, however its neighbours went. While the bar comes, goes or changes
-//     height, a field of the screen that has the focus keeps its place on screen: the screen's scroll area makes up for the room taken or given back
-//     (`FieldPlace::holdFocus`), as far as its range allows; so does the screen's page itself while the focus is
+//     height, a field of the screen that has the focus keeps its place on screen: the screen's scroll area makes
+//     up for the room taken or given back (`FieldPlace::holdFocus`), as far as its range allows; so does the
+//     screen's page itself while the focus is
 //     elsewhere (on a "Dismiss" of the bar, in the sidebar), room kept blank over it where it is at its top; the rows
 //     of a list of the screen stay where they are drawn the same way, the list scrolling by as much
 //     (`FieldPlace::holdLists`), where it can scroll.

@@ -923,8 +923,9 @@ void RuleSheetRoomTests::theSheetGrowsOnlyByWhatThePreviewAsks() {
                                                        .arg(asked)));
         if (boxRoom() == room && room > 0) {
             QVERIFY2(rectIn(sheet.cancelButton(), &sheet) == cancel && rectIn(sheet.saveButton(), &sheet) == save,
-                     qPrintable(where + ": the box stayed " + QString::number(room) + " px and the buttons moved from " +
-                                describe(cancel) + " to " + describe(rectIn(sheet.cancelButton(), &sheet))));
+                     qPrintable(where + ": the box stayed " + QString::number(room) +
+                                " px and the buttons moved from " + describe(cancel) + " to " +
+                                describe(rectIn(sheet.cancelButton(), &sheet))));
         }
         const QStringList faults = layoutFaults(sheet);
         QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));

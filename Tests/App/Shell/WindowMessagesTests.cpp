@@ -299,7 +299,8 @@ public:
             const int wanted = label->heightForWidth(label->width());
             const QRect drawn(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
             if (!label->isVisible() || label->height() < wanted || !view.contains(drawn)) {
-                return QStringLiteral("the line \"%1…\" is drawn %2 px tall at %3,%4 (it needs %5) in a view %6 px tall")
+                return QStringLiteral("the line \"%1…\" is drawn %2 px tall at %3,%4 (it needs %5) in a view %6 px "
+                                      "tall")
                     .arg(label->text().left(30))
                     .arg(label->height())
                     .arg(drawn.x())
@@ -1461,7 +1462,8 @@ void WindowMessagesTests::theLinesLeftStayWholeInEveryFrame() {
     QFETCH(bool, dark);
     QFETCH(bool, keyboard);
     SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, false});
-    const auto lightAgain = qScopeGuard([] { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); });
+    const auto lightAgain =
+        qScopeGuard([] { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); });
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger(), size);
     w.runtime->setSection(AppSection::settings);
