@@ -57,6 +57,10 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
+// The least contrast of a scroll bar's handle with its groove, by the WCAG ratio: the 3:1 asked of the parts of a
+// control that show its state, with a little over it so that a channel rounded on the way to the screen keeps it.
+constexpr double kHandleContrast = 3.1;
+
 // Below this the accent does not stand apart from what lies under the ring (it is the accent, or close to it).
 constexpr double kRingContrast = 1.8;
 
@@ -170,35 +174,35 @@ QRect LedgerStyle::subControlRect(ComplexControl control, const QStyleOptionComp
 // Fusion's scroll bar in flat, opaque fills. Fusion fills the groove and the handle with gradients and edges them in
 // translucent lines; the raster engine blends such a fill a band of lines at a time on worker threads, so a bar the
 // height of a window took a couple of milliseconds to paint each time its page moved, where an opaque fill is a copy.
-// The arrows stay Fusion's own.
+// The handle is the groove mixed toward the text colour, as little as still stands apart from the groove at a
+// glance (`kHandleContrast`) in every skin, light or dark, and more under the pointer and while dragged; it lies
+// inside the groove with a little of the groove round it. The arrows stay Fusion's own.
 void LedgerStyle::drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const {
     const bool horizontal = bar->orientation == Qt::Horizontal;
     const QColor button = bar->palette.color(QPalette::Button);
     const QColor window = bar->palette.color(QPalette::Window);
-    // Fusion's edge, the window colour darkened, at 70 % over what it edges.
-    const auto edgeOver = [&window](const QColor& under) { return mixed(under, window.darker(140), 0.7); };
+    const QColor text = opaque(bar->palette.color(QPalette::WindowText));
     const QColor groove = opaque(button).darker(106);
     if (bar->subControls & SC_ScrollBarGroove) {
         painter->fillRect(bar->rect, groove);
+        // Fusion's edge along the content: the window colour darkened, at 70 % over the groove.
         const QRect& r = bar->rect;
         painter->fillRect(horizontal ? QRect(r.left(), r.top(), r.width(), 1) : QRect(r.left(), r.top(), 1, r.height()),
-                          edgeOver(groove));
+                          mixed(groove, window.darker(140), 0.7));
     }
     const QRect handle = proxy()->subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
     if ((bar->subControls & SC_ScrollBarSlider) && handle.isValid() && !handle.isEmpty()) {
         const bool onHandle = bar->activeSubControls & SC_ScrollBarSlider;
-        QColor fill = opaque(button).lighter(106);
+        double share = 0.3;
+        while (share < 1.0 && Theme::contrast(mixed(groove, text, share), groove) < kHandleContrast) share += 0.02;
         if (onHandle && (bar->state & State_Sunken)) {
-            fill = opaque(button).darker(104);
+            share += 0.2;
         } else if (onHandle && (bar->state & State_MouseOver)) {
-            fill = opaque(button).lighter(112);
+            share += 0.1;
         }
-        // Over the edge of the groove along its length, as Fusion draws it.
-        const QRect outer =
-            handle.adjusted(horizontal ? -1 : 0, horizontal ? 0 : -1, horizontal ? 0 : 1, horizontal ? 1 : 0);
-        painter->fillRect(outer, edgeOver(groove));
-        painter->fillRect(outer.adjusted(1, 1, -1, -1), mixed(fill, Qt::white, 30.0 / 255.0));  // Fusion's inner edge
-        painter->fillRect(outer.adjusted(2, 2, -2, -2), fill);
+        // Across the bar the handle leaves 3 of groove on either side (the edge line one of them), along it 1.
+        const QRect inner = horizontal ? handle.adjusted(1, 3, -1, -3) : handle.adjusted(3, 1, -3, -1);
+        painter->fillRect(inner.isEmpty() ? handle : inner, mixed(groove, text, std::min(share, 1.0)));
     }
     QStyleOptionSlider arrows(*bar);
     arrows.subControls &= ~(SC_ScrollBarGroove | SC_ScrollBarSlider | SC_ScrollBarAddPage | SC_ScrollBarSubPage);

@@ -15,7 +15,9 @@
 //    view gets a ring 1 wide, and a framed scroll area (a table, a text field of several lines) rings its frame.
 //    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds. The
 //    focused tab of a tab bar gets the same ring as a button, inside its edge.
-//  - Scroll bars keep Fusion's shapes and arrows, their groove and handle filled flat rather than with gradients.
+//  - Scroll bars keep Fusion's shapes and arrows, their groove and handle filled flat rather than with gradients. The
+//    handle stands apart from the groove at a glance in every skin, light or dark: its fill has a contrast of at
+//    least 3:1 with the groove.
 //  - A window keeps "focus came from the keyboard" only until the next mouse press in it: a click hides the ring
 //    wherever the focus is, and the next Tab or arrow key brings it back. A window that opens over another (a
 //    sheet) starts as the other stood, so a sheet opened from the keyboard shows its focused field's ring.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Appearance/ElidedLabel.h"
 #include "Appearance/StyledViews.h"
 #include "Appearance/Theme.h"
 #include "Controls/FittingCombo.h"
@@ -344,8 +345,9 @@ void ColumnMappingSheet::showPreview(const FileAnalysis& analysis) {
         auto* date = new QLabel(DateTimeText::date(row.date()), line);
         date->setFixedWidth(110);
         date->setFont(Theme::calloutFont());
-        auto* description = new QLabel(q(row.description().str()), line);
-        description->setTextFormat(Qt::PlainText);
+        // One line, shortened with "…" to what the date and the amount leave, never cut mid-letter.
+        auto* description = new ElidedLabel(q(row.description().str()), 1, line);
+        description->setObjectName("previewDescription");
         description->setFont(Theme::calloutFont());
         QLabel* amount = ImportStyle::moneyLabel(row.amount(), "USD", line);
         amount->setFont(Theme::withMonospacedDigits(Theme::calloutFont()));

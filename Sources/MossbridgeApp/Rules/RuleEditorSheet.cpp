@@ -817,6 +817,12 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
         line->addWidget(amount);
         previewLines_->addWidget(row);
     }
+    // Shown now rather than by the layout a turn later, so that the box's height counts them before its room is
+    // fitted: a box whose lines are made again at the same height keeps its room, and the sheet grows for none.
+    for (QWidget* line : previewBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (line->testAttribute(Qt::WA_WState_ExplicitShowHide) || line->isWindow()) continue;
+        line->show();
+    }
 }
 
 bool RuleEditorSheet::saveRule() {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Appearance/ElidedLabel.h"
@@ -29,79 +30,109 @@ QColor barTint(bool isError, const QPalette& palette) {
     return isError ? QColor(Qt::red) : palette.color(QPalette::Highlight);
 }
 
+}  // namespace
+
 // The error bar's text, as tall as its wrapped lines up to `MessageBar::kMostLines` of them; beyond that it scrolls.
 // Its height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
-class MessageTextArea : public QScrollArea {
-public:
-    // `wanted`: the height the text asks for at a width.
-    MessageTextArea(QWidget* content, QLabel* ruler, std::function<int(int)> wanted, QWidget* parent)
-        : QScrollArea(parent), ruler_(ruler), wanted_(std::move(wanted)) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        // The bar's own surface shows through; the Dismiss buttons are the keyboard's only stops.
-        setAutoFillBackground(false);
-        viewport()->setAutoFillBackground(false);
-        setFocusPolicy(Qt::NoFocus);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setWidget(content);
-        // setWidget gives the text a background of its own.
-        content->setAutoFillBackground(false);
-    }
+// It places its text itself rather than as a scroll area of pages does: the text is always as tall as its lines, so a
+// "Dismiss" in use in it is never held in its place by room kept under the text (`FieldPlace` keeps the fields of
+// scroll areas), which would leave the lines that stay cut in a strip that scrolls.
+MessageTextArea::MessageTextArea(QWidget* content, QLabel* ruler, std::function<int(int, bool*)> wanted,
+                                 QWidget* parent)
+    : QAbstractScrollArea(parent), content_(content), ruler_(ruler), wanted_(std::move(wanted)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar's own surface shows through; the Dismiss buttons are the keyboard's only stops.
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    content->setParent(viewport());
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    // A "Dismiss" reached with Tab scrolls into sight where the text scrolls.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && content_->isAncestorOf(now)) showWhole(now);
+    });
+}
 
-    bool hasHeightForWidth() const override { return true; }
-    // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text.
-    // The layouts ask for it several times as the bar comes, each time laying the whole text out again: the last
-    // answer is kept for its text, font and width.
-    int heightForWidth(int width) const override {
-        width = std::max(1, width);
-        if (width == askedWidth_ && asked_ && ruler_->font() == askedFont_) return answered_;
-        answered_ = wanted_(width);
-        askedWidth_ = width;
-        asked_ = true;
-        askedFont_ = ruler_->font();
-        return answered_;
-    }
-    QSize sizeHint() const override {
-        const int width = widget()->sizeHint().width();
-        return {width, heightForWidth(width)};
-    }
-    // Any width will do: the text wraps.
-    QSize minimumSizeHint() const override { return {ruler_->fontMetrics().averageCharWidth() * 12, 0}; }
+int MessageTextArea::heightForWidth(int width) const {
+    width = std::max(1, width);
+    if (width == askedWidth_ && asked_ && ruler_->font() == askedFont_) return answered_;
+    answered_ = wanted_(width, &scrolls_);
+    askedWidth_ = width;
+    asked_ = true;
+    askedFont_ = ruler_->font();
+    return answered_;
+}
 
-    // The text changed: the height is asked again.
-    void forget() { asked_ = false; }
-    // The window's splitter does not pass a height for the width down, so the area asks for the height its text
-    // needs at the width it was given, whenever that width, the text or the font changes.
-    void fitHeight() {
-        const int wanted = heightForWidth(viewport()->width());
-        if (minimumHeight() != wanted) setMinimumHeight(wanted);
-    }
+QSize MessageTextArea::sizeHint() const {
+    const int width = content_->sizeHint().width();
+    return {width, heightForWidth(width)};
+}
 
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
+QSize MessageTextArea::minimumSizeHint() const { return {ruler_->fontMetrics().averageCharWidth() * 12, 0}; }
+
+void MessageTextArea::fitHeight() {
+    const int wanted = heightForWidth(width());
+    // The bar scrolls only beyond its most lines; short of them it is as tall as its text, at every frame.
+    const Qt::ScrollBarPolicy policy = scrolls_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+    if (minimumHeight() != wanted) setMinimumHeight(wanted);
+    placeText();
+}
+
+void MessageTextArea::placeText() {
+    const int width = viewport()->width();
+    const int view = viewport()->height();
+    const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, height - view));
+    bar->setPageStep(std::max(1, view));
+    bar->setSingleStep(ruler_->fontMetrics().lineSpacing());
+    const QRect place(0, -bar->value(), width, std::max(height, view));
+    if (content_->geometry() != place) content_->setGeometry(place);
+}
+
+void MessageTextArea::showWhole(QWidget* part) {
+    const QRect inText(part->mapTo(content_, QPoint(0, 0)), part->size());
+    QScrollBar* bar = verticalScrollBar();
+    const int view = viewport()->height();
+    if (inText.top() < bar->value()) {
+        bar->setValue(inText.top());
+    } else if (inText.bottom() >= bar->value() + view) {
+        bar->setValue(inText.bottom() + 1 - view);
+    }
+}
+
+void MessageTextArea::scrollContentsBy(int, int) { placeText(); }
+
+void MessageTextArea::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void MessageTextArea::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forget();
         fitHeight();
     }
-    void changeEvent(QEvent* event) override {
-        QScrollArea::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            forget();
-            fitHeight();
-        }
-    }
+}
 
-private:
-    QLabel* ruler_;
-    std::function<int(int)> wanted_;
-    mutable bool asked_ = false;
-    mutable int askedWidth_ = -1;
-    mutable QFont askedFont_;
-    mutable int answered_ = 0;
-};
+bool MessageTextArea::eventFilter(QObject* watched, QEvent* event) {
+    // The text's rows came, went or changed: laid out now, and placed at its new height.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        if (QLayout* rows = content_->layout()) rows->activate();
+        placeText();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+namespace {
 
 QLabel* makeLineLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -174,8 +205,8 @@ MessageBar::MessageBar(bool isError, QWidget* parent) : QWidget(parent), isError
         lines->setSpacing(6);
         label_ = makeLineLabel(lines_);
         lines->addWidget(label_);
-        auto* area = new MessageTextArea(lines_, label_, [this](int width) { return wantedTextHeight(width); }, this);
-        textArea_ = area;
+        textArea_ = new MessageTextArea(
+            lines_, label_, [this](int width, bool* scrolls) { return wantedTextHeight(width, scrolls); }, this);
         row->addWidget(textArea_, 1, Qt::AlignVCenter);
     } else {
         // One line in a strip whose height never changes; a longer text is cut, and its tooltip is the whole text.
@@ -328,11 +359,16 @@ void MessageBar::setLines(const std::vector<Line>& lines) {
     textChanged();
 }
 
-int MessageBar::wantedTextHeight(int width) const {
+int MessageBar::wantedTextHeight(int width, bool* scrolls) const {
+    *scrolls = false;
     if (shown_.empty()) return 0;
     const int line = label_->fontMetrics().lineSpacing();
     const int most = line * kMostLines;
-    if (rows_.empty()) return std::clamp(label_->heightForWidth(width), 0, most);
+    if (rows_.empty()) {
+        const int whole = label_->heightForWidth(width);
+        *scrolls = whole > most;
+        return std::clamp(whole, 0, most);
+    }
     // Whole rows, as many as hold at most `kMostLines` lines of text; a first line longer than that is cut at them.
     const int spacing = lines_->layout()->spacing();
     int height = 0;
@@ -342,8 +378,10 @@ int MessageBar::wantedTextHeight(int width) const {
         const int rowHeight = row.row->layout()->totalHeightForWidth(width);
         const int labelWidth = std::max(1, width - row.dismiss->sizeHint().width() - row.row->layout()->spacing());
         const int rowLines = std::max(1, (row.label->heightForWidth(labelWidth) + line / 2) / line);
-        if (at == 0 && rowLines > kMostLines) return most;
-        if (lines + rowLines > kMostLines) break;
+        if ((at == 0 && rowLines > kMostLines) || lines + rowLines > kMostLines) {
+            *scrolls = true;
+            return at == 0 ? most : height;
+        }
         height += (at > 0 ? spacing : 0) + rowHeight;
         lines += rowLines;
     }
@@ -351,11 +389,16 @@ int MessageBar::wantedTextHeight(int width) const {
 }
 
 void MessageBar::textChanged() {
-    auto* area = static_cast<MessageTextArea*>(textArea_);
-    area->forget();
+    textArea_->forget();
     lines_->layout()->invalidate();
-    area->fitHeight();
+    textArea_->fitHeight();
     textArea_->updateGeometry();
+    // The bar takes its new height before the window next paints: no frame draws the text that came in the room of
+    // the text that went, cut, or the bar's lines scrolling while it grows.
+    for (QWidget* around = this; around; around = around->parentWidget()) {
+        if (QLayout* layout = around->layout()) layout->activate();
+        if (around->isWindow()) break;
+    }
 }
 
 void MessageBar::refreshSymbolColor() {

@@ -13,9 +13,12 @@
 //  1. The error bar takes its own room at the top of the detail pane while it shows, so the screen below starts
 //     under it and none of its controls is covered. Its text wraps at the bar's width, each sentence on a line of
 //     its own, and is shown whole up to `kMostLines` lines; a longer one scrolls inside the bar, so the page keeps
-//     its room and no line is cut off. While the bar comes, goes or changes height, a field of the screen that has
-//     the focus keeps its place on screen: the screen's scroll area makes up for the room taken or given back
-//     (`FieldPlace::holdFocus`), as far as its range allows; so does the screen's page itself while the focus is
+//     its room and no line is cut off. The bar takes its new height before the window next paints, and its text is
+//     never held at another height (the room kept for a field in use is a page's, never the bar's): every line that
+//     stays is drawn whole in every frame, however its neighbours went. While the bar comes, goes or changes
+//     height, a field of the screen that has the focus keeps its place on screen: the screen's scroll area makes
+//     up for the room taken or given back (`FieldPlace::holdFocus`), as far as its range allows; so does the
+//     screen's page itself while the focus is
 //     elsewhere (on a "Dismiss" of the bar, in the sidebar), room kept blank over it where it is at its top; the rows
 //     of a list of the screen stay where they are drawn the same way, the list scrolling by as much
 //     (`FieldPlace::holdLists`), where it can scroll.
@@ -37,18 +40,66 @@
 //     (the whole text is then its tooltip). A waiting notice ("Saving…" while the window waits to close) shows
 //     there without "Dismiss": it goes by itself when the work it announces starts.
 
+#include <functional>
 #include <vector>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QWidget>
 
 #include "Runtime/LedgerRuntime.h"
 
 
 namespace mossbridge {
+
+// The error bar's text: as tall as its lines up to the bar's most lines, scrolling beyond them (see MessageBar.cpp).
+class MessageTextArea : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // `wanted`: the height the text asks for at a width, and whether it is more than the area shows.
+    MessageTextArea(QWidget* content, QLabel* ruler, std::function<int(int, bool*)> wanted, QWidget* parent);
+
+    // The text: the one line's, or the rows.
+    QWidget* widget() const { return content_; }
+    bool hasHeightForWidth() const override { return true; }
+    // The height of the text's lines at `width`, wrapped, each of its sentences starting a line; none for no text.
+    // The layouts ask for it several times as the bar comes, each time laying the whole text out again: the last
+    // answer is kept for its text, font and width.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    // Any width will do: the text wraps.
+    QSize minimumSizeHint() const override;
+
+    // The text changed: the height is asked again.
+    void forget() { asked_ = false; }
+    // The window's splitter does not pass a height for the width down, so the area asks for the height its text
+    // needs at the width it was given, whenever that width, the text or the font changes.
+    void fitHeight();
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Lays the text at the view's width and its own height, scrolled where the bar stands.
+    void placeText();
+    // Scrolls `part` of the text whole into sight.
+    void showWhole(QWidget* part);
+
+    QWidget* content_;
+    QLabel* ruler_;
+    std::function<int(int, bool*)> wanted_;
+    mutable bool asked_ = false;
+    mutable bool scrolls_ = false;
+    mutable int askedWidth_ = -1;
+    mutable QFont askedFont_;
+    mutable int answered_ = 0;
+};
 
 // One bar: a symbol, the text and "Dismiss".
 class MessageBar : public QWidget {
@@ -84,7 +135,7 @@ public:
     QLabel* symbol() const { return symbol_; }
     // Holds the error bar's text; it scrolls when the text is longer than `kMostLines` lines. Null for the status
     // bar, whose one line never scrolls.
-    QScrollArea* textArea() const { return textArea_; }
+    MessageTextArea* textArea() const { return textArea_; }
 
 signals:
     // The status bar's "Dismiss" was pressed.
@@ -113,12 +164,13 @@ private:
     void press(QPushButton* button);
     Row makeRow(const Line& line);
     // The height the error bar's text asks for at `width`: every line, or whole rows up to `kMostLines` lines of text.
-    int wantedTextHeight(int width) const;
+    // `scrolls`: whether there is more than that.
+    int wantedTextHeight(int width, bool* scrolls) const;
     void textChanged();
 
     bool isError_;
     QLabel* symbol_;
-    QScrollArea* textArea_ = nullptr;
+    MessageTextArea* textArea_ = nullptr;
     // In the text area: the one line's text, or the rows.
     QWidget* lines_ = nullptr;
     QLabel* label_;

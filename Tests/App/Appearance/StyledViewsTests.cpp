@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -165,27 +166,34 @@ void StyledViewsTests::groupBoxesAreLedgerPanels() {
 }
 
 void StyledViewsTests::scrollBarsShowTheirHandleAndArrows_data() {
+    QTest::addColumn<int>("skin");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<int>("length");
-    for (bool dark : {false, true}) {
-        for (int orientation : {int(Qt::Vertical), int(Qt::Horizontal)}) {
-            for (int length : {60, 240, 900}) {
-                QTest::addRow("%s, %s, %d long", dark ? "dark" : "light",
-                              orientation == Qt::Vertical ? "vertical" : "horizontal", length)
-                    << dark << orientation << length;
+    for (const Skin skin : allCases<Skin>()) {
+        for (bool dark : {false, true}) {
+            for (int orientation : {int(Qt::Vertical), int(Qt::Horizontal)}) {
+                // Every length in the forest skin; in the others, the length of a page's bar.
+                for (int length : {60, 240, 900}) {
+                    if (skin != Skin::forest && length != 240) continue;
+                    QTest::addRow("%s, %s, %s, %d long", std::string(rawValue(skin)).c_str(), dark ? "dark" : "light",
+                                  orientation == Qt::Vertical ? "vertical" : "horizontal", length)
+                        << int(skin) << dark << orientation << length;
+                }
             }
         }
     }
 }
 
-// A scroll bar of any length, light or dark, paints all of itself, a handle that stands apart from its groove where
-// the value puts it, and both arrows.
+// A scroll bar of any length, in every skin, light or dark, paints all of itself, a handle that stands apart from its
+// groove at a glance where the value puts it (its fill, or else its whole edge, at least 3:1 against the groove by
+// the WCAG ratio), and both arrows.
 void StyledViewsTests::scrollBarsShowTheirHandleAndArrows() {
+    QFETCH(int, skin);
     QFETCH(bool, dark);
     QFETCH(int, orientation);
     QFETCH(int, length);
-    SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, true});
+    SkinStore::shared().update({Skin(skin), dark ? AppearanceMode::dark : AppearanceMode::light, true});
     QScrollBar bar(static_cast<Qt::Orientation>(orientation));
     const int thickness = orientation == Qt::Vertical ? bar.sizeHint().width() : bar.sizeHint().height();
     bar.resize(orientation == Qt::Vertical ? QSize(thickness, length) : QSize(length, thickness));
@@ -231,9 +239,23 @@ void StyledViewsTests::scrollBarsShowTheirHandleAndArrows() {
         // Where the handle is not, along the groove: the page before or after it.
         const QRect page = value == 0 ? sub(QStyle::SC_ScrollBarAddPage) : sub(QStyle::SC_ScrollBarSubPage);
         QVERIFY(!page.isEmpty());
-        const QRgb inHandle = picture.pixel(handle.center());
-        const QRgb inGroove = picture.pixel(page.center());
-        QVERIFY2(inHandle != inGroove, "the handle stands apart from its groove");
+        const QColor inHandle = picture.pixelColor(handle.center());
+        const QColor inGroove = picture.pixelColor(page.center());
+        // The fill, or else the weakest pixel of the handle's edge.
+        double edge = 21;
+        for (int x = handle.left(); x <= handle.right(); ++x) {
+            for (int y = handle.top(); y <= handle.bottom(); ++y) {
+                const bool onEdge = x == handle.left() || x == handle.right() || y == handle.top() || y == handle.bottom();
+                if (onEdge) edge = std::min(edge, Theme::contrast(picture.pixelColor(x, y), inGroove));
+            }
+        }
+        const double fill = Theme::contrast(inHandle, inGroove);
+        QVERIFY2(std::max(fill, edge) >= 3.0,
+                 qPrintable(QStringLiteral("the handle %1 (fill %2:1, edge %3:1) on the groove %4")
+                                .arg(inHandle.name())
+                                .arg(fill, 0, 'f', 2)
+                                .arg(edge, 0, 'f', 2)
+                                .arg(inGroove.name())));
         if (firstHandle) QVERIFY2(handle != *firstHandle, "the handle follows the value");
         firstHandle = handle;
     }

@@ -84,6 +84,8 @@ private slots:
     void previewIsComputedOffTheWindowOnlyWhenFieldsChange();
     void layoutWithoutItsFileIsRefused();
     void previewRowsAreInTheCalloutSize();
+    void aLongDescriptionIsShortenedBesideItsAmount_data();
+    void aLongDescriptionIsShortenedBesideItsAmount();
     void thePreviewAndTheSaveErrorTakeNoRowsPlace_data();
     void thePreviewAndTheSaveErrorTakeNoRowsPlace();
 };
@@ -271,6 +273,100 @@ void ColumnMappingSheetTests::previewRowsAreInTheCalloutSize() {
         if (found.isEmpty()) wrong << "nothing drawn for " + named.text;
         for (const ShownText& text : found) {
             if (!inRole(text.font, named.role)) wrong << describe(text) + " — wants " + describe(named.role);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+}
+
+// Where the preview's descriptions and amounts are drawn, at every frame the sheet paints: a description never runs
+// into the amount beside it.
+class PreviewFrames : public QObject {
+public:
+    explicit PreviewFrames(QWidget* sheet) : sheet_(sheet) { QCoreApplication::instance()->installEventFilter(this); }
+    ~PreviewFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QString firstFault() const { return fault_; }
+    int frames() const { return frames_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !sheet_ || !fault_.isEmpty()) return false;
+        auto* painted = qobject_cast<QWidget*>(watched);
+        if (!painted || painted->window() != sheet_) return false;
+        ++frames_;
+        for (QLabel* description : sheet_->findChildren<QLabel*>("previewDescription")) {
+            if (!description->isVisible()) continue;
+            for (QLabel* other : description->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (other == description || !other->isVisible() || !other->text().contains('$')) continue;
+                if (other->geometry().left() < description->geometry().right() + 1) {
+                    fault_ = QStringLiteral("frame %1: \"%2\" %3 runs into \"%4\" %5")
+                                 .arg(frames_)
+                                 .arg(description->text().left(20), describe(description->geometry()), other->text(),
+                                      describe(other->geometry()));
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> sheet_;
+    QString fault_;
+    int frames_ = 0;
+};
+
+void ColumnMappingSheetTests::aLongDescriptionIsShortenedBesideItsAmount_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("the sheet at its least width") << 540;
+    QTest::newRow("the sheet at its usual width") << 620;
+    QTest::newRow("a wide sheet") << 900;
+}
+
+// A bank's long description in the preview: on one line, shortened with "…" to what the date and the amount leave,
+// never cut mid-letter by its edge or its clip; the amount beside it whole; a short one whole, without "…". Judged at
+// every frame the sheet paints as the preview comes and from what is painted once it stands.
+void ColumnMappingSheetTests::aLongDescriptionIsShortenedBesideItsAmount() {
+    QFETCH(int, width);
+    AppFixture fixture;
+    auto runtime = fixture.runtime();
+    ImportModel& model = ImportModel::of(*runtime);
+    const QString path = fixture.folder() + "/payroll.csv";
+    const QString longText = "ORIG CO NAME:HARBOR MEDICAL ORIG ID:9876543210 DESC DATE:250301 CO ENTRY DESCR:PAYROLL "
+                             "SEC:PPD TRACE#:021000021234567 EED:250301 IND ID:00042 IND NAME:ALEX MORGAN TRN: "
+                             "0601234567TC PPD ID: 59728JSL2(";
+    writeText(path, ("When,What,How much\n2025-03-01," + longText + ",3520.00\n2025-03-02,Corner Cafe,-4.50\n").toUtf8());
+    const UUID id = addAndWait(model, path);
+    ColumnMappingSheet sheet(*runtime, model, id);
+    sheet.resize(width, 620);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    PreviewFrames frames(&sheet);
+    choose(sheet.datePicker(), "When");
+    choose(sheet.descriptionPicker(), "What");
+    choose(sheet.amountPicker(), "How much");
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.previewCaption().isEmpty(), 10000);
+    layOut();
+    QVERIFY2(frames.firstFault().isEmpty(), qPrintable(frames.firstFault()));
+
+    const QList<ShownText> texts = shownTexts(*sheet.previewBox());
+    QStringList wrong;
+    bool longSeen = false;
+    bool shortSeen = false;
+    for (const ShownText& text : texts) {
+        const QString unshortened = text.text.endsWith(QChar(0x2026)) ? text.text.chopped(1) : text.text;
+        const bool isLong = unshortened.size() > 3 && longText.startsWith(unshortened);
+        if (!isLong && text.text != "Corner Cafe") continue;
+        longSeen = longSeen || isLong;
+        shortSeen = shortSeen || text.text == "Corner Cafe";
+        if (isLong && !text.text.endsWith(QChar(0x2026))) wrong << "the long description is not shortened: " + describe(text);
+        if (text.clipCut || text.drawn.right() > text.widget->width() + 0.5) wrong << "cut: " + describe(text);
+    }
+    QVERIFY2(longSeen && shortSeen, "both descriptions are drawn");
+    for (const QString& amount : {QStringLiteral("$3,520.00"), QString::fromUtf8("\u2212$4.50")}) {
+        const QList<ShownText> drawn = textsHolding(shownTexts(*sheet.previewBox()), amount);
+        if (drawn.isEmpty()) wrong << amount + " is not drawn";
+        for (const ShownText& text : drawn) {
+            if (text.clipCut || text.drawn.left() < -0.5 || text.drawn.right() > text.widget->width() + 0.5)
+                wrong << "cut: " + describe(text);
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));

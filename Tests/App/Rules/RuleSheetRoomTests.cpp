@@ -233,6 +233,8 @@ private slots:
     void thePreviewComingChangingAndGoingMovesNoField();
     void thePreviewTakesNoFieldsPlaceInTheWindow_data();
     void thePreviewTakesNoFieldsPlaceInTheWindow();
+    void theSheetGrowsOnlyByWhatThePreviewAsks_data();
+    void theSheetGrowsOnlyByWhatThePreviewAsks();
 };
 
 void RuleSheetRoomTests::typingAPatternLeavesTheFieldAndTheButtonsInView_data() {
@@ -857,6 +859,82 @@ void RuleSheetRoomTests::thePreviewTakesNoFieldsPlaceInTheWindow() {
     qInfo("%s: the sheet %s then %s, %d frames; largest field move %d px, most of a field hidden %d px",
           QTest::currentDataTag(), qPrintable(sizeName(before)), qPrintable(sizeName(sheet.size())), frames.frames(),
           frames.largestMove(), frames.mostHidden());
+}
+
+void RuleSheetRoomTests::theSheetGrowsOnlyByWhatThePreviewAsks_data() {
+    QTest::addColumn<QSize>("sheetSize");
+    QTest::addColumn<QString>("typed");
+    for (const QSize size : {QSize(560, 460), QSize(640, 640)}) {
+        QTest::newRow(qPrintable(sizeName(size) + ", six rows then one")) << size << QStringLiteral("AZEPHYR");
+        QTest::newRow(qPrintable(sizeName(size) + ", one row throughout")) << size << QString(kOneMatch);
+    }
+}
+
+// The rule sheet opened from "New Rule…" in the main window, at its least size or its usual one, the Text field typed
+// a key at a time, each key's preview let in: at every key the sheet is no taller than it was by more than the box
+// (with the spacing over it) grew, so it grows by exactly what the box asks and no more; the box shows whole; and
+// once it is whole, a key that leaves it as tall leaves Cancel and Add Rule where they were drawn.
+void RuleSheetRoomTests::theSheetGrowsOnlyByWhatThePreviewAsks() {
+    QFETCH(QSize, sheetSize);
+    QFETCH(QString, typed);
+    AppFixture fixture;
+    mossbridge::testing::ShownWindow shown(householdRuntime(fixture), QSize(1000, 680));
+    if (QTest::currentTestFailed()) return;
+    shown.runtime->setSection(AppSection::rules);
+    layOut();
+    auto* view = shown.window.findChild<RulesView*>();
+    QVERIFY(view);
+    QPushButton* newRule = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("New Rule\u2026")) newRule = button;
+    }
+    QVERIFY(newRule);
+    QTest::mouseClick(newRule, Qt::LeftButton);
+    QTRY_VERIFY(view->ruleEditor() && view->ruleEditor()->isVisible());
+    RuleEditorSheet& sheet = *view->ruleEditor();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.nameField()));
+    resizeTo(sheet, sheetSize);
+    layOut();
+    QLineEdit* text = sheet.patternField();
+    text->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(text));
+    const int spacing = sheet.layout()->spacing();
+    // The room the box takes under the form: its height and the spacing over it, none while it does not show.
+    const auto boxRoom = [&] {
+        return sheet.previewBox()->isVisible() ? shownPart(sheet.previewBox(), &sheet).height() + spacing : 0;
+    };
+    int height = sheet.height();
+    int room = boxRoom();
+    QRect cancel = rectIn(sheet.cancelButton(), &sheet);
+    QRect save = rectIn(sheet.saveButton(), &sheet);
+    QStringList heights{QString::number(height)};
+    for (const QChar key : typed) {
+        QTest::keyClick(text, key.toLatin1());
+        settle(sheet);
+        QVERIFY2(mossbridge::testing::layoutAtRest(sheet), "the sheet's layout never came to rest");
+        const QString where = QStringLiteral("after \"%1\" (the sheet %2 px tall at each key)")
+                                  .arg(text->text(), (heights << QString::number(sheet.height())).join(" \u2192 "));
+        QVERIFY2(wholeInView(sheet.previewBox(), &sheet),
+                 qPrintable(where + ": the box shows " + describe(shownPart(sheet.previewBox(), &sheet))));
+        const int grown = sheet.height() - height;
+        const int asked = std::max(0, boxRoom() - room);
+        QVERIFY2(grown <= asked, qPrintable(where + QStringLiteral(": the sheet grew %1 px where the box asked %2 px")
+                                                       .arg(grown)
+                                                       .arg(asked)));
+        if (boxRoom() == room && room > 0) {
+            QVERIFY2(rectIn(sheet.cancelButton(), &sheet) == cancel && rectIn(sheet.saveButton(), &sheet) == save,
+                     qPrintable(where + ": the box stayed " + QString::number(room) +
+                                " px and the buttons moved from " + describe(cancel) + " to " +
+                                describe(rectIn(sheet.cancelButton(), &sheet))));
+        }
+        const QStringList faults = layoutFaults(sheet);
+        QVERIFY2(faults.isEmpty(), qPrintable(where + ": " + faults.join(QStringLiteral("; "))));
+        height = sheet.height();
+        room = boxRoom();
+        cancel = rectIn(sheet.cancelButton(), &sheet);
+        save = rectIn(sheet.saveButton(), &sheet);
+    }
+    qInfo("%s: the sheet %s px tall at each key", QTest::currentDataTag(), qPrintable(heights.join(" \u2192 ")));
 }
 
 // The sheets open on a desktop's screen, where a sheet has room to grow under the window it opens over, rather than

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -273,6 +274,63 @@ bool noteOnAnyTransaction(const Ledger& ledger, const std::string& note) {
     return false;
 }
 
+// Whether every line of the error bar is drawn whole, at each frame the window paints from now on: each line's text
+// as tall as its wrapped lines need and wholly inside the bar's text, which does not scroll.
+class WholeLines : public QObject {
+public:
+    explicit WholeLines(MessageBar* bar) : bar_(bar), window_(bar->window()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WholeLines() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // The first fault seen, with the frame it was seen at; empty when every frame drew every line whole.
+    QString firstFault() const { return fault_; }
+    int frames() const { return frames_; }
+    // What is wrong with the bar as it is laid out now.
+    static QString faultNow(const MessageBar* bar) {
+        if (!bar->isVisible()) return {};
+        const MessageTextArea* area = bar->textArea();
+        const QRect view = area->viewport()->rect();
+        if (area->verticalScrollBar()->isVisible()) {
+            return QStringLiteral("the bar scrolls: its text %1 px tall in a view %2 px tall")
+                .arg(area->widget()->height())
+                .arg(view.height());
+        }
+        for (const QLabel* label : bar->lineLabels()) {
+            const int wanted = label->heightForWidth(label->width());
+            const QRect drawn(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+            if (!label->isVisible() || label->height() < wanted || !view.contains(drawn)) {
+                return QStringLiteral("the line \"%1…\" is drawn %2 px tall at %3,%4 (it needs %5) in a view %6 px "
+                                      "tall")
+                    .arg(label->text().left(30))
+                    .arg(label->height())
+                    .arg(drawn.x())
+                    .arg(drawn.y())
+                    .arg(wanted)
+                    .arg(view.height());
+            }
+        }
+        return {};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !bar_ || !fault_.isEmpty()) return false;
+        auto* painted = qobject_cast<QWidget*>(watched);
+        if (!painted || painted->window() != window_) return false;
+        ++frames_;
+        if (const QString fault = faultNow(bar_); !fault.isEmpty()) {
+            fault_ = QStringLiteral("at frame %1: %2").arg(frames_).arg(fault);
+        }
+        return false;
+    }
+
+private:
+    QPointer<MessageBar> bar_;
+    QPointer<QWidget> window_;
+    QString fault_;
+    int frames_ = 0;
+};
+
 }  // namespace
 
 class WindowMessagesTests : public QObject {
@@ -304,6 +362,8 @@ private slots:
     void aLineDismissedMovesNoPage();
     void everyLineReadsWholeAndEveryDismissIsReached_data();
     void everyLineReadsWholeAndEveryDismissIsReached();
+    void theLinesLeftStayWholeInEveryFrame_data();
+    void theLinesLeftStayWholeInEveryFrame();
 };
 
 void WindowMessagesTests::init() {
@@ -447,7 +507,7 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
     w.runtime->setSection(AppSection::transactions);
     MessageBar* bar = w.window.messageBars()->errorBar();
     QLabel* text = bar->textLabel();
-    QScrollArea* area = bar->textArea();
+    MessageTextArea* area = bar->textArea();
     const int lineHeight = text->fontMetrics().lineSpacing();
     const QString sizeName = QString("%1x%2").arg(size.width()).arg(size.height());
 
@@ -1323,7 +1383,7 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
     Window w(fixture.runtimeWithDemoLedger(), size);
     w.runtime->setSection(AppSection::transactions);
     MessageBar* bar = w.window.messageBars()->errorBar();
-    QScrollArea* area = bar->textArea();
+    MessageTextArea* area = bar->textArea();
     for (int count = 2; count <= MessageBar::kMostLines + 1; ++count) {
         for (int i = 0; i < count; ++i) {
             w.runtime->showNotice("line " + QString::number(i), failure("change " + QString::number(i + 1)));
@@ -1375,6 +1435,91 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
         w.window.currentScreen()->setFocus();
         for (int i = 0; i < count; ++i) w.runtime->clearNotice("line " + QString::number(i));
         settle();
+        QVERIFY(!bar->isVisible());
+    }
+}
+
+void WindowMessagesTests::theLinesLeftStayWholeInEveryFrame_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("keyboard");
+    for (const QSize size : {kSmallest, QSize(1000, 1100)}) {
+        for (const bool dark : {false, true}) {
+            for (const bool keyboard : {false, true}) {
+                QTest::addRow("%dx%d %s %s", size.width(), size.height(), dark ? "dark" : "light",
+                              keyboard ? "keyboard" : "click")
+                    << size << dark << keyboard;
+            }
+        }
+    }
+}
+
+// A long sentence (two lines or more) and a short one on the error bar; one is dismissed (clicked, or reached with
+// Tab and pressed with Space), then new lines come and go: in every frame the window paints, each line left is drawn
+// whole, as tall as its lines, and the bar grows with a new line rather than scroll, while the window has room.
+void WindowMessagesTests::theLinesLeftStayWholeInEveryFrame() {
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    QFETCH(bool, keyboard);
+    SkinStore::shared().update({Skin::forest, dark ? AppearanceMode::dark : AppearanceMode::light, false});
+    const auto lightAgain =
+        qScopeGuard([] { SkinStore::shared().update({Skin::forest, AppearanceMode::light, false}); });
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), size);
+    w.runtime->setSection(AppSection::settings);
+    QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+    MessageBar* bar = w.window.messageBars()->errorBar();
+    const QString longLine = failure("the note") + " " + failure("the budget");
+    const QString shortLine = QStringLiteral("Mossbridge couldn't restore the backup.");
+    const auto dismiss = [&](QPushButton* button) {
+        if (keyboard) {
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            clickCentre(button, &w.window);
+        }
+    };
+    const struct {
+        const char* name;
+        QStringList kept;  // the line keys left, in order
+    } kept[] = {{"the short line dismissed", {"long"}}, {"the long line dismissed", {"short"}}};
+    for (const auto& step : kept) {
+        const QString where = QString(step.name);
+        w.runtime->showNotice("long", longLine);
+        w.runtime->showNotice("short", shortLine);
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        QCOMPARE(bar->lineDismissButtons().size(), std::size_t(2));
+        WholeLines frames(bar);
+        QVERIFY2(WholeLines::faultNow(bar).isEmpty(), qPrintable(where + ", two lines: " + WholeLines::faultNow(bar)));
+        dismiss(bar->lineDismissButtons()[step.kept.front() == "long" ? 1 : 0]);
+        QTRY_COMPARE(bar->lineDismissButtons().size(), std::size_t(1));
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        QVERIFY2(frames.firstFault().isEmpty(), qPrintable(where + ": " + frames.firstFault()));
+        QVERIFY2(WholeLines::faultNow(bar).isEmpty(), qPrintable(where + ": " + WholeLines::faultNow(bar)));
+        QVERIFY2(frames.frames() > 0, "the window painted");
+        // A line dismissed before leaves the bar growing for new ones (short of its most lines): three lines, then two,
+        // then one again.
+        w.runtime->showNotice("third", QStringLiteral("Mossbridge couldn't save the category."));
+        w.runtime->showNotice("fourth", shortLine + " Try another backup.");
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        QVERIFY2(frames.firstFault().isEmpty(), qPrintable(where + ", lines added: " + frames.firstFault()));
+        dismiss(bar->lineDismissButtons().back());
+        QTRY_COMPARE(bar->lineDismissButtons().size(), std::size_t(2));
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        dismiss(bar->lineDismissButtons().back());
+        QTRY_COMPARE(bar->lineDismissButtons().size(), std::size_t(1));
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        QVERIFY2(frames.firstFault().isEmpty(), qPrintable(where + ", lines dismissed: " + frames.firstFault()));
+        QVERIFY2(WholeLines::faultNow(bar).isEmpty(), qPrintable(where + ": " + WholeLines::faultNow(bar)));
+        mossbridge::testing::savePicture(w.window, QString("error-bar-line-left-%1x%2-%3-%4-%5")
+                                                       .arg(size.width())
+                                                       .arg(size.height())
+                                                       .arg(dark ? "dark" : "light", keyboard ? "keyboard" : "click",
+                                                            step.kept.front()));
+        w.window.currentScreen()->setFocus();
+        for (const char* key : {"long", "short", "third", "fourth"}) w.runtime->clearNotice(key);
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QVERIFY(!bar->isVisible());
     }
 }
