@@ -42,6 +42,11 @@
 // files) merged into another or renamed before the press. Where it is left out (the kept seeds), the first stream draws
 // every step as it did when the seed found its fault. The run tells how often each kind of drawn control was pressed
 // after a merge or rename of a merchant it showed.
+//
+// A third stream, left out for every kept seed, adds the model's run and a merchant a model's filing names merged into
+// another or renamed. After every outcome each model's filing names the merchant it named when stored as that merchant
+// is now (renamed, or the one it was merged into), and the model's run lands each answer on what the merchant its name
+// found when asked became.
 
 #include <algorithm>
 #include <array>
@@ -83,6 +88,7 @@
 #include "LedgerAsSeen.h"
 #include "Ledger/ImportFiles.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Ledger/UndoStep.h"
 #include "Matching/MerchantText.h"
 #include "ModelTestLimits.h"
@@ -606,12 +612,17 @@ class Sequence {
 public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
     // `asFound`: the sequence the first stream draws alone, as it was when the seed found a fault.
-    Sequence(unsigned seed, bool asFound, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
+    // `kept`: a seed kept with the second stream, which draws nothing of the third.
+    Sequence(unsigned seed, bool asFound, bool kept, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
              LedgerRuntime& runtime, IntelligenceController& model)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
         if (!asFound) {
             std::seed_seq second{seed, 2u};
             more_.emplace(second);
+        }
+        if (!asFound && !kept) {
+            std::seed_seq third{seed, 3u};
+            beside_.emplace(third);
         }
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
@@ -674,6 +685,9 @@ private:
     // Draws of the second stream (none for a sequence kept as found: it never draws).
     int moreBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*more_); }
     bool moreChance(double p) { return more_ && std::bernoulli_distribution(p)(*more_); }
+    // Draws of the third stream (none for a kept seed).
+    int besideBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*beside_); }
+    bool besideChance(double p) { return beside_ && std::bernoulli_distribution(p)(*beside_); }
     const Ledger& ledger() const { return runtime_.ledger(); }
 
     std::vector<int> someRows(int from, int to) {
@@ -828,6 +842,48 @@ private:
             runtime_.edit(std::move(rename));
             mossbridge::testing::waitForSaves(runtime_);
         };
+        return change;
+    }
+
+    // Review's "File with" run of the model over the groups waiting there; none when it would do anything else.
+    // Each answer names the merchant its name found when the model was asked, as that merchant is at the run's turn
+    // (renamed, or the one it was merged into, on whichever ledger the run is made).
+    std::optional<Change> modelRunChange() {
+        Change change;
+        std::optional<std::vector<Ledger::AIFilingRequest>> requests = modelFilings();
+        if (!requests) return std::nullopt;
+        const Date now = runtime_.now();
+        std::vector<std::string> rows;
+        std::vector<std::optional<SuggestedMerchants::Asked>> askedFor;
+        for (const Ledger::AIFilingRequest& request : *requests) {
+            for (const UUID& id : request.ids) rows.push_back(id.text());
+            askedFor.push_back(SuggestedMerchants::askedFor(ledger(), request.merchantName));
+            change.sameTry += request.key + "|" + request.merchantName.value_or("") + "|" +
+                              (request.categoryID ? request.categoryID->text() : "") + "\n";
+            change.text += (change.text.empty() ? "" : ", ") + request.key + " as '" +
+                           request.merchantName.value_or("") + "'";
+        }
+        std::sort(rows.begin(), rows.end());
+        change.text = "Review: File with the model: " + change.text;
+        change.key = "model filings of";
+        for (const std::string& row : rows) change.key += " " + row;
+        change.apply = on([requests = *requests, askedFor, now](Ledger& l) {
+            std::vector<Ledger::AIFilingRequest> landing = requests;
+            for (std::size_t i = 0; i < landing.size(); ++i)
+                landing[i].merchantName = SuggestedMerchants::nameNow(l, askedFor[i], requests[i].merchantName);
+            Ledger filing = l;
+            filing.fileByAI(landing, Date{scriptedNow(now.secondsSinceReferenceDate)});
+            // A run that would file nothing writes nothing.
+            std::size_t filed = 0;
+            for (const LedgerTransaction& row : l.transactions) {
+                const LedgerTransaction* after = filing.transaction(row.id);
+                if (row.needsReview() && after && after->isActive() && after->method == MatchMethod::ai &&
+                    after->review == ReviewState::automatic)
+                    ++filed;
+            }
+            if (filed > 0) l = std::move(filing);
+        });
+        change.make = [this] { fileWithModel(); };
         return change;
     }
 
@@ -1280,38 +1336,8 @@ private:
                 change.make = [this, path, id] { importFile(path, id); };
                 return change;
             }
-            case 29: case 30: {  // Review's "File with" run of the model over the groups waiting there
-                std::optional<std::vector<Ledger::AIFilingRequest>> requests = modelFilings();
-                if (!requests) return std::nullopt;
-                const Date now = runtime_.now();
-                std::vector<std::string> rows;
-                for (const Ledger::AIFilingRequest& request : *requests) {
-                    for (const UUID& id : request.ids) rows.push_back(id.text());
-                    change.sameTry += request.key + "|" + request.merchantName.value_or("") + "|" +
-                                      (request.categoryID ? request.categoryID->text() : "") + "\n";
-                    change.text += (change.text.empty() ? "" : ", ") + request.key + " as '" +
-                                   request.merchantName.value_or("") + "'";
-                }
-                std::sort(rows.begin(), rows.end());
-                change.text = "Review: File with the model: " + change.text;
-                change.key = "model filings of";
-                for (const std::string& row : rows) change.key += " " + row;
-                change.apply = on([requests = *requests, now](Ledger& l) {
-                    Ledger filing = l;
-                    filing.fileByAI(requests, Date{scriptedNow(now.secondsSinceReferenceDate)});
-                    // A run that would file nothing writes nothing.
-                    std::size_t filed = 0;
-                    for (const LedgerTransaction& row : l.transactions) {
-                        const LedgerTransaction* after = filing.transaction(row.id);
-                        if (row.needsReview() && after && after->isActive() && after->method == MatchMethod::ai &&
-                            after->review == ReviewState::automatic)
-                            ++filed;
-                    }
-                    if (filed > 0) l = std::move(filing);
-                });
-                change.make = [this] { fileWithModel(); };
-                return change;
-            }
+            case 29: case 30:  // Review's "File with" run of the model over the groups waiting there
+                return modelRunChange();
             case 31: {  // a merchant merged into another
                 std::vector<UUID> kept;
                 for (int i = 0; i < kPlainRows; ++i) {
@@ -1943,6 +1969,57 @@ private:
         return renameChange(source, kNewNames[moreBelow(int(std::size(kNewNames)))]);
     }
 
+    // A merchant a model's filing names, merged into another (the household's own or another the model named) or
+    // renamed; none when no filing names one. Drawn from the third stream.
+    std::optional<Change> moveModelMerchant() {
+        std::vector<UUID> named;
+        for (const AIFiling& filing : ledger().aiFilings) {
+            const Merchant* merchant = filing.merchantName ? ledger().merchantNamed(*filing.merchantName) : nullptr;
+            if (merchant && std::find(named.begin(), named.end(), merchant->id) == named.end())
+                named.push_back(merchant->id);
+        }
+        if (named.empty()) return std::nullopt;
+        std::sort(named.begin(), named.end());  // the filings come in no order of their own
+        const UUID source = named[std::size_t(besideBelow(int(named.size())))];
+        if (besideChance(0.6)) {
+            std::vector<UUID> into;
+            for (int i = 0; i < kPlainRows; ++i) {
+                const UUID id = fixedID(kFirstMerchant + std::uint64_t(i));
+                if (id != source && ledger().merchant(id)) into.push_back(id);
+            }
+            for (const UUID& id : named) {
+                if (id != source && std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+            }
+            if (!into.empty()) return mergeChange(source, into[std::size_t(besideBelow(int(into.size())))]);
+        }
+        return renameChange(source, kNewNames[besideBelow(int(std::size(kNewNames)))]);
+    }
+
+    // The model's filings name their merchants as they are now: a filing stored naming a merchant names, after every
+    // change, that merchant by the name it bears now, or the one it was merged into; a filing stored anew is judged
+    // from then on by the merchant it names then. A merchant gone otherwise than by a merge (taken back by an undo)
+    // leaves its filing's name as it was.
+    bool filingsFollow(std::string& problem) {
+        for (const AIFiling& filing : ledger().aiFilings) {
+            const Merchant* named = filing.merchantName ? ledger().merchantNamed(*filing.merchantName) : nullptr;
+            const auto tracked = filingMerchants_.find(filing.key);
+            if (tracked != filingMerchants_.end() && tracked->second.date == filing.date &&
+                tracked->second.reason == filing.reason) {
+                const Merchant* now = ledger().merchantNow(tracked->second.merchant);
+                if (!now || (named && named->id == now->id)) continue;
+                problem = "the model's filing of " + filing.key + " names '" + filing.merchantName.value_or("") +
+                          "', not its merchant, now '" + now->name + "'\n";
+                return false;
+            }
+            if (named) {
+                filingMerchants_[filing.key] = FilingMerchant{filing.date, filing.reason, named->id};
+            } else {
+                filingMerchants_.erase(filing.key);
+            }
+        }
+        return true;
+    }
+
     bool takeStep(std::string& problem) {
         if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
@@ -1963,6 +2040,20 @@ private:
             if (moreChance(0.25)) {
                 if (std::optional<Change> moving = moveShownMerchant()) {
                     if (!ask(&*moving, moreChance(0.45), problem)) return false;
+                }
+            }
+        }
+        // The third stream's steps: the model's run, and a merchant a model's filing names merged into another or
+        // renamed, so that the model's filings stand beside merges and renames of their merchants.
+        if (beside_) {
+            if (besideChance(0.12)) {
+                if (std::optional<Change> run = modelRunChange()) {
+                    if (!ask(&*run, besideChance(0.45), problem)) return false;
+                }
+            }
+            if (besideChance(0.3)) {
+                if (std::optional<Change> moving = moveModelMerchant()) {
+                    if (!ask(&*moving, besideChance(0.45), problem)) return false;
                 }
             }
         }
@@ -2139,6 +2230,7 @@ private:
     }
 
     bool check(std::string& problem) {
+        if (!filingsFollow(problem)) return false;
         // Each change named once, by its newest sentence; the bar shows each sentence once, with the count of the
         // changes that share it.
         std::map<int, QString> named;
@@ -2177,6 +2269,8 @@ private:
     // The second stream: the steps added since the kept seeds found their faults draw from it alone, so that where it
     // is left out the first stream draws every step as it did then.
     std::optional<std::mt19937> more_;
+    // The third stream: the steps added since the seeds kept with the second stream found their faults.
+    std::optional<std::mt19937> beside_;
     unsigned seed_;
     LedgerRuntime& runtime_;
     mossbridge::testing::FaultyVFS& disk_;
@@ -2203,6 +2297,13 @@ private:
     std::map<std::string, std::pair<QWidget*, std::string>> lastSheet_;
     int sheetNumber_ = 0;
     std::vector<std::string> log_;
+    // Each model's filing, by its key, as stored (its date and reason) with the merchant it named then.
+    struct FilingMerchant {
+        Date date;
+        std::string reason;
+        UUID merchant;
+    };
+    std::map<std::string, FilingMerchant> filingMerchants_;
 };
 
 constexpr unsigned kSeeds = 300;
@@ -2277,7 +2378,10 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     bool agreed = false;
     std::string log;
     {
-        Sequence sequence(seed, asFound, fixture, disk, *runtime, *controller);
+        const bool kept = std::find(kSeedsThatFoundFaultsWithBothStreams.begin(),
+                                    kSeedsThatFoundFaultsWithBothStreams.end(),
+                                    seed) != kSeedsThatFoundFaultsWithBothStreams.end();
+        Sequence sequence(seed, asFound, kept, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
