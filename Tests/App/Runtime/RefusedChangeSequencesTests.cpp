@@ -608,6 +608,17 @@ std::map<std::string, PressTally>& pressTally() {
     return tally;
 }
 
+// How often the third stream's draws were saved over the run, and how many model filings a merge or rename carried.
+struct ModelTally {
+    int runs = 0;
+    int moves = 0;
+    int filingsCarried = 0;
+};
+ModelTally& modelTally() {
+    static ModelTally tally;
+    return tally;
+}
+
 class Sequence {
 public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
@@ -1993,9 +2004,15 @@ private:
             for (const UUID& id : named) {
                 if (id != source && std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
             }
-            if (!into.empty()) return mergeChange(source, into[std::size_t(besideBelow(int(into.size())))]);
+            if (!into.empty()) {
+                Change merge = mergeChange(source, into[std::size_t(besideBelow(int(into.size())))]);
+                merge.text += " (model's merchant)";
+                return merge;
+            }
         }
-        return renameChange(source, kNewNames[besideBelow(int(std::size(kNewNames)))]);
+        Change rename = renameChange(source, kNewNames[besideBelow(int(std::size(kNewNames)))]);
+        rename.text += " (model's merchant)";
+        return rename;
     }
 
     // A merge or rename saved carries the model's filings with it: each filing `before` held that named a merchant,
@@ -2012,7 +2029,10 @@ private:
             const Merchant* now = ledger().merchantNow(named->id);
             if (!now) continue;
             const Merchant* names = filing->merchantName ? ledger().merchantNamed(*filing->merchantName) : nullptr;
-            if (names && names->id == now->id) continue;
+            if (names && names->id == now->id) {
+                if (now->id != named->id || now->name != named->name) ++modelTally().filingsCarried;
+                continue;
+            }
             problem = "the model's filing of " + was.key + " names '" + filing->merchantName.value_or("") +
                       "', not its merchant, now '" + now->name + "'\n";
             return false;
@@ -2046,15 +2066,18 @@ private:
         // The third stream's steps: the model's run, and a merchant a model's filing names merged into another or
         // renamed, so that the model's filings stand beside merges and renames of their merchants.
         if (beside_) {
-            if (besideChance(0.12)) {
+            if (besideChance(0.2)) {
                 if (std::optional<Change> run = modelRunChange()) {
                     if (!ask(&*run, besideChance(0.45), problem)) return false;
                 }
             }
-            // Only while no refusal is kept: an undo of the model's run, made again over the other ledger of a
-            // refused merge where the merchant its filing went into since is gone, is named until dismissed by the
-            // runtime, though the replay finds nothing lost (seed 76 of this stream).
-            if (besideChance(0.3) && refusals_.empty() && runtime_.unsavedChangeCount() == 0) {
+            // Only while no refused merge or rename is kept: an undo of the model's run, made again over the other
+            // ledger of a refused merge where the merchant its filing went into since is gone, is named until
+            // dismissed by the runtime, though the replay finds nothing lost.
+            const bool mergeKept = std::any_of(refusals_.begin(), refusals_.end(), [](const Refusal& refusal) {
+                return refusal.key.rfind("merge ", 0) == 0 || refusal.key.rfind("rename ", 0) == 0;
+            });
+            if (besideChance(0.4) && !mergeKept) {
                 if (std::optional<Change> moving = moveModelMerchant()) {
                     if (!ask(&*moving, besideChance(0.45), problem)) return false;
                 }
@@ -2169,6 +2192,8 @@ private:
                 return false;
             }
             if (change->moves && !filingsFollow(before, problem)) return false;
+            if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
+            if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
             runtimeMerged_ = expected.merged;
             saved(*change, number, retry, drawn, newSteps(before, expected.ledger, std::to_string(number)));
@@ -2388,6 +2413,11 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
 
 // The run's tally of drawn controls pressed after a merge or rename of a merchant they showed, one line a kind.
 void RefusedChangeSequencesTests::cleanupTestCase() {
+    qInfo().noquote() << QStringLiteral("the model's runs saved %1, merges and renames of its merchants saved %2, "
+                                        "model filings they carried %3")
+                             .arg(modelTally().runs)
+                             .arg(modelTally().moves)
+                             .arg(modelTally().filingsCarried);
     for (const auto& [kind, tally] : pressTally()) {
         qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
                                             "refused by the disk %5, refused as shown %6), after a refused one %7")
