@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -26,6 +28,29 @@ FittingCombo::FittingCombo(QWidget* parent) : QComboBox(parent) {
         connect(items, signal, this, [this] { refit(); });
     connect(items, &QAbstractItemModel::dataChanged, this, [this] { refit(); });
     connect(items, &QAbstractItemModel::modelReset, this, [this] { refit(); });
+}
+
+void FittingCombo::syncItems(int ownRows, const std::vector<Named>& named) {
+    const QSignalBlocker quiet(this);
+    QSet<QString> wanted;
+    for (const Named& item : named) wanted.insert(item.key);
+    // The rows of records no longer offered go first, from the end, so that the rows before keep their places.
+    for (int row = count() - 1; row >= ownRows; --row) {
+        if (!wanted.contains(itemData(row).toString())) removeItem(row);
+    }
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const int row = ownRows + static_cast<int>(i);
+        const Named& item = named[i];
+        if (row < count() && itemData(row).toString() == item.key) {
+            if (itemText(row) != item.name) setItemText(row, item.name);
+            continue;
+        }
+        // Moved within the list (the ledger's order changed), or new.
+        const int at = findData(item.key);
+        if (at > row) removeItem(at);
+        insertItem(row, item.name, item.key);
+    }
+    while (count() > ownRows + static_cast<int>(named.size())) removeItem(count() - 1);
 }
 
 void FittingCombo::fitToItems(int designed) {

@@ -10,6 +10,9 @@
 // (`fitToItems`), so none of its own texts is ever shortened. A pop-up of names the household gives (accounts,
 // categories) keeps the width its place gives it: a long name is shortened there rather than widen the window.
 
+#include <utility>
+#include <vector>
+
 #include <QComboBox>
 
 namespace mossbridge {
@@ -30,6 +33,17 @@ public:
     int textRoom() const;
     // The text as drawn: whole, or shortened in the middle to the room it has.
     QString shownText() const;
+
+    // One item of the household's records, by its key (the item's data) and the name it bears now.
+    struct Named {
+        QString name;
+        QString key;
+    };
+    // Makes the items after the first `ownRows` (the pop-up's own choices) the records `named`, in their order: an
+    // item whose record is still there keeps its row (renamed in place), the others go and new ones come in their
+    // places, so that an open list stays open on its rows and the focus stays where it is. The chosen row is left to
+    // the caller; signals of the choice are not sent.
+    void syncItems(int ownRows, const std::vector<Named>& named);
 
 protected:
     bool event(QEvent* event) override;

@@ -247,10 +247,13 @@ AssignmentPicker::AssignmentPicker(LedgerRuntime& runtime, const QString& title,
 
 void AssignmentPicker::fill() {
     const QSignalBlocker block(combo_);
-    combo_->clear();
-    for (const Person& person : runtime_.ledger().people) combo_->addItem(qt(person.name), qt(person.id.text()));
-    combo_->addItem("Shared household", "shared");
-    combo_->addItem("Unassigned", "unassigned");
+    // The members' rows keep their places as names change and members come and go (an open list stays open on them);
+    // the two choices of the picker's own follow them.
+    std::vector<FittingCombo::Named> named;
+    for (const Person& person : runtime_.ledger().people) named.push_back({qt(person.name), qt(person.id.text())});
+    named.push_back({QStringLiteral("Shared household"), QStringLiteral("shared")});
+    named.push_back({QStringLiteral("Unassigned"), QStringLiteral("unassigned")});
+    combo_->syncItems(0, named);
 }
 
 void AssignmentPicker::setAssignment(const SpendingAssignment& assignment) {

@@ -32,6 +32,10 @@
 //  8. The field in use keeps its place on the screen when what lies around it changes size (the error coming or
 //     going, a message line of the sheet's, a box growing), by the keeper every scrolling area of the application
 //     takes (`FieldPlace`), and a message about it comes into view with it (`keepInView`).
+//  9. A picker of the household's records holds the record's key and draws the name it bears now, following the
+//     ledger while the sheet is open (a rename shows at once, the focus and an open list staying where they are); a
+//     record chosen that goes meanwhile reads as the picker's first choice, and the save names it as the picker showed
+//     it (`GoneChoice`), also when it goes between the press and the entry's turn.
 
 #include <functional>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -134,15 +135,19 @@ ManualTransactionSheet::ManualTransactionSheet(LedgerRuntime& runtime, bool cash
     });
     connect(bankEntryPicker_, &QComboBox::activated, this, [this](int index) {
         existingID_ = UUID::parse(utf8(bankEntryPicker_->itemData(index).toString()));
+        goneEntry_ = {};
     });
     connect(categoryPicker_, &QComboBox::activated, this, [this](int index) {
         categoryID_ = UUID::parse(utf8(categoryPicker_->itemData(index).toString()));
+        goneCategory_ = {};
     });
     connect(amount_, &QLineEdit::textChanged, this, [this] {
         if (refreshing_) return;
         existingID_.reset();
+        goneEntry_ = {};
         refresh();
     });
+    connect(&runtime, &LedgerRuntime::ledgerChanged, this, &ManualTransactionSheet::ledgerChanged);
     refresh();
 }
 
@@ -164,11 +169,15 @@ Cents ManualTransactionSheet::cashAmount() const {
 
 void ManualTransactionSheet::setAccountID(std::optional<UUID> id) {
     accountID_ = id;
+    goneAccount_ = {};
     if (!isCash() && isMove(kind_)) {
         kind_ = ManualEntryKind::spending;
         categoryID_.reset();
+        goneCategory_ = {};
+        goneBank_ = {};
     }
     existingID_.reset();
+    goneEntry_ = {};
     refresh();
 }
 
@@ -176,6 +185,9 @@ void ManualTransactionSheet::setEntryKind(ManualEntryKind kind) {
     if (kind != kind_) {
         categoryID_.reset();
         existingID_.reset();
+        goneCategory_ = {};
+        goneEntry_ = {};
+        goneBank_ = {};
     }
     kind_ = kind;
     refresh();
@@ -184,35 +196,131 @@ void ManualTransactionSheet::setEntryKind(ManualEntryKind kind) {
 void ManualTransactionSheet::setBankID(std::optional<UUID> id) {
     bankID_ = id;
     existingID_.reset();
+    goneBank_ = {};
+    goneEntry_ = {};
     refresh();
 }
 
 void ManualTransactionSheet::setExistingID(std::optional<UUID> id) {
     existingID_ = id;
+    goneEntry_ = {};
     refresh();
 }
 
 void ManualTransactionSheet::setCategoryID(std::optional<UUID> id) {
     categoryID_ = id;
+    goneCategory_ = {};
     refresh();
+}
+
+namespace {
+
+// The name `picker` shows for the record `id`: as it drew it before the ledger changed.
+QString shownName(const QComboBox& picker, const UUID& id) {
+    const int row = picker.findData(qt(id.text()));
+    return row >= 0 ? picker.itemText(row) : QString();
+}
+
+}  // namespace
+
+void ManualTransactionSheet::ledgerChanged() {
+    const LedgerChange& change = runtime().lastChange();
+    if (!change.touchesAny({RecordKind::account, RecordKind::category, RecordKind::transaction, RecordKind::settings}))
+        return;
+    const Ledger& ledger = runtime().ledger();
+    // What each chosen record became, read against the pickers as they were drawn before this change.
+    const auto offeredAccount = [&](const Account* account) {
+        return account && !account->isArchived && (!cashOnly_ || account->type == AccountType::cash);
+    };
+    if (accountID_ && !offeredAccount(ledger.account(accountID_))) {
+        const Account* account = ledger.account(accountID_);
+        goneAccount_ = GoneChoice{"account", shownName(*accountPicker_, *accountID_),
+                                  !account               ? QStringLiteral("was deleted")
+                                  : account->isArchived ? QStringLiteral("was archived")
+                                                        : QStringLiteral("is no longer a cash wallet")};
+        accountID_.reset();
+        // As a sheet with no account chosen: no cash move is offered.
+        if (isMove(kind_)) {
+            kind_ = ManualEntryKind::spending;
+            categoryID_.reset();
+            existingID_.reset();
+            bankID_.reset();
+            goneBank_ = {};
+            goneEntry_ = {};
+        }
+    }
+    if (isMove(kind_) && bankID_) {
+        const Account* wallet = ledger.account(accountID_);
+        const Account* bank = ledger.account(bankID_);
+        if (!bank || bank->isArchived || bank->type == AccountType::cash || !wallet || bank->currency != wallet->currency) {
+            goneBank_ = GoneChoice{"bank account", shownName(*bankPicker_, *bankID_),
+                                   !bank                ? QStringLiteral("was deleted")
+                                   : bank->isArchived ? QStringLiteral("was archived")
+                                                      : QStringLiteral("can no longer take this move")};
+            bankID_.reset();
+            existingID_.reset();
+            goneEntry_ = {};
+        }
+    }
+    if (isMove(kind_) && existingID_) {
+        bool offered = false;
+        for (const SharedTransaction& candidate : CashWallets::moveCandidates(ledger, bankID_, cashAmount()))
+            offered = offered || candidate->id == *existingID_;
+        if (!offered) {
+            goneEntry_ = GoneChoice{"bank entry", shownName(*bankEntryPicker_, *existingID_),
+                                    ledger.transaction(*existingID_) ? QStringLiteral("can no longer be linked")
+                                                                     : QStringLiteral("is no longer in the ledger")};
+            existingID_.reset();
+        }
+    }
+    if (!isMove(kind_) && categoryID_ && !ledger.category(categoryID_)) {
+        goneCategory_ = GoneChoice{"category", shownName(*categoryPicker_, *categoryID_)};
+        categoryID_.reset();
+    }
+    refresh();
+}
+
+QString ManualTransactionSheet::goneRefusal() const {
+    const QString what = entryName();
+    if (!accountID_ && !goneAccount_.isEmpty()) return goneAccount_.sentence(what);
+    if (isMove(kind_)) {
+        if (!bankID_ && !goneBank_.isEmpty()) return goneBank_.sentence(what);
+        if (!existingID_ && !goneEntry_.isEmpty())
+            return goneEntry_.sentence(what, QString::fromUtf8("Choose another bank entry, or \u201cNot imported yet \u2014 "
+                                                               "create both sides\u201d, and save it again."));
+        return {};
+    }
+    if (kind_ != ManualEntryKind::gift && !categoryID_ && !goneCategory_.isEmpty()) return goneCategory_.sentence(what);
+    return {};
 }
 
 void ManualTransactionSheet::refresh() {
     refreshing_ = true;
     const Ledger& ledger = runtime().ledger();
     const bool cash = isCash();
-    accountPicker_->clear();
-    accountPicker_->addChoice("Choose…", QString());
+    // The pickers of records keep their rows (an open list, the focus) as names change and records come and go.
+    if (accountPicker_->count() == 0) accountPicker_->addChoice("Choose…", QString());
+    std::vector<FittingCombo::Named> accounts;
     for (const Account& account : ledger.accounts) {
         if (account.isArchived || (cashOnly_ && account.type != AccountType::cash)) continue;
-        accountPicker_->addItem(qt(account.name), qt(account.id.text()));
+        accounts.push_back({qt(account.name), qt(account.id.text())});
     }
+    accountPicker_->syncItems(1, accounts);
     accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
 
-    kindPicker_->clear();
+    // The kinds are made again only when they read otherwise, so that an open list of them stays open.
+    QStringList kinds;
     for (ManualEntryKind kind : kAllKinds) {
-        if (isMove(kind) && !cash) continue;
-        kindPicker_->addChoice(title(kind, cash), static_cast<int>(kind));
+        if (!isMove(kind) || cash) kinds << title(kind, cash);
+    }
+    QStringList shownKinds;
+    for (int row = 0; row < kindPicker_->count(); ++row) shownKinds << kindPicker_->itemText(row);
+    if (kinds != shownKinds) {
+        kindPicker_->clear();
+        for (ManualEntryKind kind : kAllKinds) {
+            if (isMove(kind) && !cash) continue;
+            kindPicker_->addChoice(title(kind, cash), static_cast<int>(kind));
+        }
     }
     kindPicker_->setCurrentIndex(std::max(0, kindPicker_->findData(static_cast<int>(kind_))));
 
@@ -266,30 +374,34 @@ void ManualTransactionSheet::refresh() {
     for (QWidget* label : labels) label->setMinimumWidth(labelWidth);
     if (move) {
         const Account* wallet = ledger.account(accountID_);
-        bankPicker_->clear();
-        bankPicker_->addChoice("Choose…", QString());
+        if (bankPicker_->count() == 0) bankPicker_->addChoice("Choose…", QString());
+        std::vector<FittingCombo::Named> banks;
         if (wallet) {
             for (const Account& account : ledger.accounts) {
                 if (account.isArchived || account.type == AccountType::cash || account.currency != wallet->currency) continue;
-                bankPicker_->addItem(qt(account.name), qt(account.id.text()));
+                banks.push_back({qt(account.name), qt(account.id.text())});
             }
         }
+        bankPicker_->syncItems(1, banks);
         bankPicker_->setCurrentIndex(bankID_ ? std::max(0, bankPicker_->findData(qt(bankID_->text()))) : 0);
-        bankEntryPicker_->clear();
-        bankEntryPicker_->addChoice(QString::fromUtf8("Not imported yet — create both sides"), QString());
+        if (bankEntryPicker_->count() == 0)
+            bankEntryPicker_->addChoice(QString::fromUtf8("Not imported yet — create both sides"), QString());
+        std::vector<FittingCombo::Named> entries;
         for (const SharedTransaction& candidate : CashWallets::moveCandidates(ledger, bankID_, cashAmount())) {
-            bankEntryPicker_->addItem(qt(DateText::shortForm(candidate->date)) + QString::fromUtf8(" · ") +
-                                          qt(candidate->rawDescription),
-                                      qt(candidate->id.text()));
+            entries.push_back({qt(DateText::shortForm(candidate->date)) + QString::fromUtf8(" · ") +
+                                   qt(candidate->rawDescription),
+                               qt(candidate->id.text())});
         }
+        bankEntryPicker_->syncItems(1, entries);
         bankEntryPicker_->setCurrentIndex(existingID_ ? std::max(0, bankEntryPicker_->findData(qt(existingID_->text()))) : 0);
     } else {
-        categoryPicker_->clear();
-        categoryPicker_->addChoice("Choose…", QString());
+        if (categoryPicker_->count() == 0) categoryPicker_->addChoice("Choose…", QString());
+        std::vector<FittingCombo::Named> categories;
         const CategoryGroup group = kind_ == ManualEntryKind::income ? CategoryGroup::income : CategoryGroup::expense;
         for (const LedgerCategory& category : ledger.categories) {
-            if (category.group == group) categoryPicker_->addItem(qt(category.name), qt(category.id.text()));
+            if (category.group == group) categories.push_back({qt(category.name), qt(category.id.text())});
         }
+        categoryPicker_->syncItems(1, categories);
         categoryPicker_->setCurrentIndex(categoryID_ ? std::max(0, categoryPicker_->findData(qt(categoryID_->text()))) : 0);
     }
     const QString previewText = balancePreview();
@@ -333,9 +445,32 @@ QString ManualTransactionSheet::balancePreview() const {
 void ManualTransactionSheet::save() {
     const std::optional<LocalDate> date = LocalDate::fromISO(utf8(date_->text()));
     const std::optional<Cents> amount = magnitude();
+    // A record chosen that went while shown is named first: it is why the sheet now reads "Choose…".
+    if (const QString gone = goneRefusal(); !gone.isEmpty()) {
+        refuse(gone);
+        return;
+    }
     if (!accountID_ || !date || !amount) {
         refuse(incompleteInput(!accountID_, !date, !amount));
         return;
+    }
+    // Each record shown, with the sentence that refuses the entry if it is gone at the entry's turn: named as shown.
+    const QString what = entryName();
+    std::vector<std::pair<UUID, std::string>> shownAccounts{
+        {*accountID_, utf8(GoneChoice{"account", accountPicker_->currentText()}.sentence(what))}};
+    std::optional<std::pair<UUID, std::string>> shownCategory;
+    std::optional<std::pair<UUID, std::string>> shownEntry;
+    if (isMove(kind_)) {
+        if (bankID_) shownAccounts.emplace_back(*bankID_, utf8(GoneChoice{"bank account", bankPicker_->currentText()}.sentence(what)));
+        if (existingID_) {
+            shownEntry.emplace(*existingID_, utf8(GoneChoice{"bank entry", bankEntryPicker_->currentText(),
+                                                             QStringLiteral("is no longer in the ledger")}
+                                                      .sentence(what, QString::fromUtf8(
+                                                          "Choose another bank entry, or \u201cNot imported yet \u2014 "
+                                                          "create both sides\u201d, and save it again."))));
+        }
+    } else if (kind_ != ManualEntryKind::gift && categoryID_) {
+        shownCategory.emplace(*categoryID_, utf8(GoneChoice{"category", categoryPicker_->currentText()}.sentence(what)));
     }
     const UUID account = *accountID_;
     const ManualEntryKind kind = kind_;
@@ -346,8 +481,14 @@ void ManualTransactionSheet::save() {
     const std::string description = utf8(description_->text());
     const std::string note = utf8(note_->text());
     const Date now = runtime().now();
-    commit(entryName(), [account, kind, bank, existing, cash, chosenCategory, description, note, date = *date,
-                         amount = *amount, now](Ledger& ledger) -> LedgerDelta {
+    commit(what, [account, kind, bank, existing, cash, chosenCategory, description, note, date = *date, amount = *amount,
+                  now, shownAccounts, shownCategory, shownEntry](Ledger& ledger) -> LedgerDelta {
+        // A record shown that was deleted before the entry's turn is named as the sheet showed it.
+        for (const auto& [id, sentence] : shownAccounts) {
+            if (!ledger.account(id)) throw std::runtime_error(sentence);
+        }
+        if (shownCategory && !ledger.category(shownCategory->first)) throw std::runtime_error(shownCategory->second);
+        if (shownEntry && !ledger.transaction(shownEntry->first)) throw std::runtime_error(shownEntry->second);
         if (isMove(kind)) {
             if (!bank) throw EntryError::account();
             return ledger.moveCash(account, *bank, date, cash, existing, now);
@@ -389,7 +530,7 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     user_ = new EntryPicker(this);
     user_->setObjectName("usedBy");
     user_->addChoice("Household", QString());
-    for (const Person& person : runtime.ledger().people) user_->addItem(qt(person.name), qt(person.id.text()));
+    fillPeople();
     opening_ = new QLineEdit(this);
     opening_->setObjectName("opening");
     date_ = new QLineEdit(this);
@@ -407,6 +548,25 @@ NewCashWalletSheet::NewCashWalletSheet(LedgerRuntime& runtime, QWidget* parent)
     body()->addStretch(1);
     finish(QString(), "Create Wallet");
     date_->setText(qt(runtime.today().iso()));
+    connect(user_, &QComboBox::activated, this, [this] { goneUser_ = {}; });
+    connect(&runtime, &LedgerRuntime::ledgerChanged, this, [this] {
+        if (!this->runtime().lastChange().touches(RecordKind::person)) return;
+        // A person chosen who was removed: the picker reads "Household", and the save names them.
+        const std::optional<UUID> chosen = UUID::parse(utf8(user_->currentData().toString()));
+        if (chosen && !this->runtime().ledger().person(*chosen)) {
+            goneUser_ = GoneChoice{"person", user_->currentText(), QStringLiteral("was removed from the household")};
+        }
+        fillPeople();
+    });
+}
+
+void NewCashWalletSheet::fillPeople() {
+    const std::optional<UUID> chosen = UUID::parse(utf8(user_->currentData().toString()));
+    std::vector<FittingCombo::Named> people;
+    for (const Person& person : runtime().ledger().people) people.push_back({qt(person.name), qt(person.id.text())});
+    user_->syncItems(1, people);
+    const QSignalBlocker quiet(user_);
+    user_->setCurrentIndex(chosen ? std::max(0, user_->findData(qt(chosen->text()))) : 0);
 }
 
 void NewCashWalletSheet::save() {
@@ -418,11 +578,20 @@ void NewCashWalletSheet::save() {
         refuse("Enter a wallet name, valid date, and nonnegative opening cash.");
         return;
     }
+    if (!goneUser_.isEmpty()) {
+        refuse(goneUser_.sentence("the new cash wallet", "Choose who uses it and create it again."));
+        return;
+    }
     const std::optional<UUID> user = UUID::parse(utf8(user_->currentData().toString()));
+    const std::string userGone =
+        utf8(GoneChoice{"person", user_->currentText(), QStringLiteral("was removed from the household")}
+                 .sentence("the new cash wallet", "Choose who uses it and create it again."));
     const Date now = runtime().now();
     // The wallet's id is drawn by the body, so that "Create Wallet" pressed again after a refusal makes the very
     // wallet the refused try would have made.
-    commit("the new cash wallet", [name, user, date = *date, opening, now, currency = currency_](Ledger& ledger) {
+    commit("the new cash wallet", [name, user, userGone, date = *date, opening, now, currency = currency_](Ledger& ledger) {
+        // The person shown, removed before the wallet's turn, is named as the sheet showed them.
+        if (user && !ledger.person(*user)) throw std::runtime_error(userGone);
         const Account wallet(UUID::random(), name, user, AccountType::cash, currency,
                              std::nullopt, std::nullopt, false, false, false, std::nullopt, std::nullopt, false, {});
         // Made again over a ledger that holds the wallet already (its refused try's), it adds no second opening.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Transactions/EntrySheet.h"
+#include "Transactions/GoneChoice.h"
 #include "Values/Money.h"
 #include "Values/UUID.h"
 
@@ -66,6 +67,12 @@ private:
     std::optional<Cents> magnitude() const;
     Cents cashAmount() const;
     void refresh();
+    // The ledger changed: the pickers offer the records as they are now, each name as its record bears it; a record
+    // chosen that is no longer offered reads "Choose…" (the bank entry, "Not imported yet — create both sides"), and
+    // the save is refused naming it until the user chooses again.
+    void ledgerChanged();
+    // The sentence that refuses a save for a chosen record gone; empty when none is.
+    QString goneRefusal() const;
 
     bool cashOnly_;
     std::optional<UUID> accountID_;
@@ -73,6 +80,11 @@ private:
     std::optional<UUID> existingID_;
     ManualEntryKind kind_ = ManualEntryKind::spending;
     std::optional<UUID> categoryID_;
+    // The records chosen that went while shown, each until the user chooses in its picker again.
+    GoneChoice goneAccount_;
+    GoneChoice goneBank_;
+    GoneChoice goneEntry_;
+    GoneChoice goneCategory_;
     bool refreshing_ = false;
     // The rows that come and go with the entry's kind, in their order (a caption has no label), and whether each is
     // in the form now.
@@ -113,8 +125,13 @@ public:
     void save() override;
 
 private:
+    // "Used by" offers the household's people as they are now; a person chosen who was removed reads "Household",
+    // and the save is refused naming them until the user chooses again.
+    void fillPeople();
+
     QLineEdit* name_;
     EntryPicker* user_;
+    GoneChoice goneUser_;
     QLineEdit* opening_;
     QLineEdit* date_;
     std::string currency_;

@@ -580,17 +580,26 @@ void SingleTransactionDetail::setCategoryID(std::optional<UUID> id) {
 
 void SingleTransactionDetail::fillCategories() {
     const QSignalBlocker block(categoryPicker_);
-    categoryPicker_->clear();
-    categoryPicker_->addItem("Choose…", QString());
+    // The rows keep their places as names change and categories come and go: an open list stays open on them.
+    if (categoryPicker_->count() == 0) categoryPicker_->addItem("Choose…", QString());
     const CategoryGroup wanted = kind_ == TransactionKind::income ? CategoryGroup::income : CategoryGroup::expense;
+    std::vector<FittingCombo::Named> named;
     for (const LedgerCategory& category : runtime_.ledger().categories) {
-        if (category.group == wanted) categoryPicker_->addItem(qt(category.name), qt(category.id.text()));
+        if (category.group == wanted) named.push_back({qt(category.name), qt(category.id.text())});
     }
-    const int current = categoryID_ ? categoryPicker_->findData(qt(categoryID_->text())) : 0;
-    categoryPicker_->setCurrentIndex(current);
+    static_cast<FittingCombo*>(categoryPicker_)->syncItems(1, named);
+    int current = categoryID_ ? categoryPicker_->findData(qt(categoryID_->text())) : 0;
+    // A category deleted while a filing of it waits reads as none (the filing's outcome names it); one of the other
+    // group is not offered, and shows as no row.
+    if (current < 0 && !runtime_.ledger().category(categoryID_)) current = 0;
+    if (categoryPicker_->currentIndex() != current) categoryPicker_->setCurrentIndex(current);
 }
 
 void SingleTransactionDetail::syncEditor() {
+    // A category chosen and not saved that was deleted meanwhile is no longer a choice: the editor reads as a detail
+    // made now would ("Choose…"), and Save waits for another. (One held with a filing that waits stays until its
+    // outcome, which names it.)
+    if (!saveFiling_->isSaving() && categoryID_ && !runtime_.ledger().category(categoryID_)) categoryID_.reset();
     if (QAbstractButton* segment = kindGroup_->button(static_cast<int>(kind_))) segment->setChecked(true);
     categoryPicker_->setVisible(kind_ != TransactionKind::transfer);
     categorySpot_->setVisible(kind_ != TransactionKind::transfer);
@@ -699,6 +708,8 @@ void SingleTransactionDetail::saveFiling() {
     const TransactionKind kind = kind_;
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID_;
     if (kind != TransactionKind::transfer && !category) return;
+    // Only a category the picker offers: one gone is no choice (see `syncEditor`).
+    if (category && !runtime_.ledger().category(category)) return;
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();

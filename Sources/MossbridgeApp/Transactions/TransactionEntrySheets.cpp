@@ -1,5 +1,7 @@
 #include "Transactions/TransactionEntrySheets.h"
 
+#include <stdexcept>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include "Ledger/MoneyEntries.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Shell/FocusHandover.h"
+#include "Transactions/GoneChoice.h"
 #include "Transactions/SymbolButton.h"
 #include "Transactions/TransactionEdits.h"
 
@@ -115,17 +118,18 @@ TransactionSplitSheet::TransactionSplitSheet(LedgerRuntime& runtime, const UUID&
     finish(QString(), "Save Split", removeSplit_);
     connect(addPart_, &QPushButton::clicked, this, &TransactionSplitSheet::addPart);
     connect(removeSplit_, &QPushButton::clicked, this, &TransactionSplitSheet::removeSplit);
-    connect(&runtime, &LedgerRuntime::ledgerChanged, this, &TransactionSplitSheet::refresh);
+    connect(&runtime, &LedgerRuntime::ledgerChanged, this, &TransactionSplitSheet::ledgerChanged);
+    for (const LedgerCategory& c : runtime.ledger().categories) categoryNames_[c.id] = qt(c.name);
 
     const LedgerTransaction* t = runtime.ledger().transaction(transactionID_);
     if (t && t->splits && !t->splits->empty()) {
         for (const TransactionSplit& split : *t->splits) {
             parts_.push_back(Part{UUID::random(), split.categoryID, qt(Money::decimalString(split.amount < 0 ? -split.amount : split.amount)),
-                                  qt(split.note)});
+                                  qt(split.note), QString()});
         }
     } else {
-        parts_.push_back(Part{UUID::random(), t ? t->categoryID : std::nullopt, QString(), QString()});
-        parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString()});
+        parts_.push_back(Part{UUID::random(), t ? t->categoryID : std::nullopt, QString(), QString(), QString()});
+        parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString(), QString()});
     }
     rebuildRows();
 }
@@ -157,9 +161,7 @@ QWidget* TransactionSplitSheet::makePartRow(const UUID& id) {
     category->setObjectName("partCategory");
     category->setAccessibleName("Category");
     category->addChoice("Choose…", QString());
-    for (const LedgerCategory& c : runtime().ledger().categories) {
-        if (c.group == CategoryGroup::expense) category->addItem(qt(c.name), qt(c.id.text()));
-    }
+    fillCategories(category);
     auto* amount = new QLineEdit(row);
     amount->setObjectName("partAmount");
     amount->setPlaceholderText("Amount");
@@ -189,7 +191,10 @@ QWidget* TransactionSplitSheet::makePartRow(const UUID& id) {
         return nullptr;
     };
     connect(category, &QComboBox::activated, this, [this, find, category](int index) {
-        if (Part* part = find()) part->categoryID = UUID::parse(utf8(category->itemData(index).toString()));
+        if (Part* part = find()) {
+            part->categoryID = UUID::parse(utf8(category->itemData(index).toString()));
+            part->goneCategory.clear();
+        }
         refresh();
     });
     connect(amount, &QLineEdit::textEdited, this, [this, find](const QString& text) {
@@ -204,6 +209,34 @@ QWidget* TransactionSplitSheet::makePartRow(const UUID& id) {
         rebuildRows();
     });
     return row;
+}
+
+void TransactionSplitSheet::fillCategories(QComboBox* picker) {
+    std::vector<FittingCombo::Named> named;
+    for (const LedgerCategory& c : runtime().ledger().categories) {
+        if (c.group == CategoryGroup::expense) named.push_back({qt(c.name), qt(c.id.text())});
+    }
+    static_cast<EntryPicker*>(picker)->syncItems(1, named);
+}
+
+void TransactionSplitSheet::ledgerChanged() {
+    const LedgerChange& change = runtime().lastChange();
+    if (change.touches(RecordKind::category)) {
+        const Ledger& ledger = runtime().ledger();
+        // A part whose category went reads "Choose…"; its save names the category as the sheet drew it.
+        for (Part& part : parts_) {
+            if (!part.categoryID || ledger.category(part.categoryID)) continue;
+            const auto shown = categoryNames_.find(*part.categoryID);
+            part.goneCategory = shown != categoryNames_.end() ? shown->second : QString();
+            part.categoryID.reset();
+        }
+        categoryNames_.clear();
+        for (const LedgerCategory& c : ledger.categories) categoryNames_[c.id] = qt(c.name);
+        for (QComboBox* picker : rows_->findChildren<QComboBox*>("partCategory")) fillCategories(picker);
+        // Each row shows its part again (a part whose category went, "Choose…"), keeping its widgets.
+        return rebuildRows();
+    }
+    refresh();
 }
 
 void TransactionSplitSheet::showPart(QWidget* row, const Part& part) {
@@ -240,12 +273,13 @@ void TransactionSplitSheet::setPart(std::size_t index, std::optional<UUID> categ
     parts_[index].categoryID = categoryID;
     parts_[index].amount = amount;
     parts_[index].note = note;
+    parts_[index].goneCategory.clear();
     rebuildRows();
 }
 
 void TransactionSplitSheet::addPart() {
     if (parts_.size() >= MoneyEntries::kMaximumSplitParts) return;
-    parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString()});
+    parts_.push_back(Part{UUID::random(), std::nullopt, QString(), QString(), QString()});
     rebuildRows();
 }
 
@@ -265,17 +299,34 @@ void TransactionSplitSheet::save() {
     const LedgerTransaction* t = runtime().ledger().transaction(transactionID_);
     if (!t) return;
     std::vector<TransactionSplit> splits;
+    // What each part's category is refused with when it is gone at the split's turn: named as the sheet showed it.
+    std::vector<std::pair<UUID, std::string>> gone;
+    const QString todo = QStringLiteral("Choose another category for that part and save the split again.");
     for (const Part& part : parts_) {
         const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
+        if (!part.categoryID && !part.goneCategory.isEmpty()) {
+            refuse(GoneChoice{"category", part.goneCategory, QStringLiteral("was deleted"), QStringLiteral("a part")}
+                       .sentence("the split", todo));
+            return;
+        }
         if (!part.categoryID || !cents || *cents < 1) {
             refuse("Choose a category and positive amount for every part.");
             return;
         }
         splits.push_back(TransactionSplit{UUID{}, *part.categoryID, *cents, utf8(part.note)});
+        const auto shown = categoryNames_.find(*part.categoryID);
+        gone.emplace_back(*part.categoryID,
+                          utf8(GoneChoice{"category", shown != categoryNames_.end() ? shown->second : QString(),
+                                          QStringLiteral("was deleted"), QStringLiteral("a part")}
+                                   .sentence("the split", todo)));
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
-    commit("the split", [id, splits, now](Ledger& ledger) {
+    commit("the split", [id, splits, gone, now](Ledger& ledger) {
+        // A category deleted before the split's turn is named as the part showed it, not refused as a wrong part.
+        for (const auto& [category, sentence] : gone) {
+            if (!ledger.category(category)) throw std::runtime_error(sentence);
+        }
         // The parts take the sign of the transaction as it is when the split's turn comes, and their ids are drawn
         // here, so that a retry makes the very parts its refused try would have made. The body may be made again over
         // another copy of the ledger, so it signs a copy of the parts, never the ones it holds.

@@ -5,6 +5,7 @@
 // runtime's ledger when it opens and again when it saves, and saves through the runtime's entry path (a backup,
 // then the save); it closes only when that went through.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Transactions/EntrySheet.h"
 #include "Values/UUID.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,6 +52,9 @@ public:
         std::optional<UUID> categoryID;
         QString amount;
         QString note;
+        // The name of the category the part showed when it was deleted, until the user chooses again: the part
+        // reads "Choose…", and its save is refused naming it.
+        QString goneCategory;
     };
 
     TransactionSplitSheet(LedgerRuntime& runtime, const UUID& transactionID, QWidget* parent = nullptr);
@@ -66,12 +71,18 @@ public:
 
 private:
     void rebuildRows();
+    // The ledger changed: the parts' pickers offer the spending categories as they are now; a part whose category
+    // was deleted reads "Choose…".
+    void ledgerChanged();
+    void fillCategories(QComboBox* picker);
     QWidget* makePartRow(const UUID& id);
     void showPart(QWidget* row, const Part& part);
     void refresh();
 
     UUID transactionID_;
     std::vector<Part> parts_;
+    // Every category's name as the sheet last drew it, by key: the name a deleted one showed.
+    std::map<UUID, QString> categoryNames_;
     QLabel* totals_;
     QWidget* rows_;
     // The parts' rows, kept by the part's id.

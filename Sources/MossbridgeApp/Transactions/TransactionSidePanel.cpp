@@ -138,7 +138,11 @@ bool TransactionSidePanel::detailShows(const LedgerTransaction& shown) const {
     if (change.touches(RecordKind::account, shown.accountID)) return true;
     if (shown.merchantID && change.touches(RecordKind::merchant, *shown.merchantID)) return true;
     if (shown.batchID && change.touches(RecordKind::batch, *shown.batchID)) return true;
-    return shown.transferPairID && change.touches(RecordKind::transaction, *shown.transferPairID);
+    if (!shown.transferPairID) return false;
+    if (change.touches(RecordKind::transaction, *shown.transferPairID)) return true;
+    // The other side's line names its account.
+    const LedgerTransaction* other = runtime_.ledger().transaction(shown.transferPairID);
+    return other && change.touches(RecordKind::account, other->accountID);
 }
 
 TransactionSidePanel::Held TransactionSidePanel::hold() const {

@@ -19,8 +19,8 @@
 //     made again), else waits on the pane's page (which stays while what it shows is made anew), never on the
 //     window, the pane not moving.
 //  4. A save that leaves the shown transaction alone leaves its detail alone: typed text, focus and scroll stay
-//     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side,
-//     a category, a person, the settings), the detail is made again in the same way.
+//     as they were. When it wrote a record the detail shows (its merchant, account, batch, other transfer side and
+//     that side's account, a category, a person, the settings), the detail is made again in the same way.
 //  5. While several are shown, the list is made again only when one of them, a category or a person changed.
 //  6. While a change of any of the shown rows waits (`DetailWrites`), asked for here or elsewhere, the title of several
 //     reads "Saving…" until its outcome; the actions stay as they are.

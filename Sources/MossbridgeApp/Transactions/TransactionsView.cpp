@@ -407,9 +407,11 @@ void TransactionsView::refreshPickers() {
     for (const LedgerCategory& category : ledger.categories) items << qt(category.id.text()) << qt(category.name);
     if (items != pickerItems_ || accountPicker_->count() == 0) {
         pickerItems_ = std::move(items);
-        accountPicker_->clear();
-        accountPicker_->addItem("All accounts", QString());
-        for (const Account& account : ledger.accounts) accountPicker_->addItem(qt(account.name), qt(account.id.text()));
+        // The accounts' rows keep their places as names change and accounts come and go: an open list stays open.
+        if (accountPicker_->count() == 0) accountPicker_->addItem("All accounts", QString());
+        std::vector<FittingCombo::Named> accounts;
+        for (const Account& account : ledger.accounts) accounts.push_back({qt(account.name), qt(account.id.text())});
+        static_cast<FittingCombo*>(accountPicker_)->syncItems(1, accounts);
 
         showPicker_->clear();
         for (std::size_t i = 0; i < fixed.size(); ++i) {
@@ -421,6 +423,10 @@ void TransactionsView::refreshPickers() {
             showPicker_->setItemData(showPicker_->count() - 1, qt(category.id.text()), Qt::UserRole + 1);
         }
     }
+    // An account or category filtered by that was deleted meanwhile filters no more: the list and its picker read as
+    // a screen opened now ("All accounts", all transactions), rather than the picker say so while the list stays empty.
+    if (accountID_ && !ledger.account(accountID_)) accountID_.reset();
+    if (filter_.which == TransactionFilter::Case::category && !ledger.category(filter_.categoryID)) filter_ = TransactionFilter{};
     accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
     int current = 0;
     for (int i = 0; i < showPicker_->count(); ++i) {
