@@ -417,6 +417,40 @@ TEST(MerchantMaintenanceTests, ASuggestionNamingAMerchantFollowsItsRenameOrMerge
     }
 }
 
+TEST(MerchantMaintenanceTests, TheMatchersWordsNamingASuggestedMerchantFollowIt) {
+    // The matcher's reason and evidence of a merchant the bank text looks like name it; other words keep theirs.
+    LedgerTransaction like = suggestedRow(101, "CORNER COFFEE 12", "Corner Coffee");
+    like.suggestion->reason = "Looks like Corner Coffee (88% similar).";
+    like.evidence = "Looks like Corner Coffee; waiting for your OK.";
+    LedgerTransaction other = suggestedRow(102, "CORNER COFFEE 13", "Corner Coffee");
+    other.suggestion->reason = "Looks like Corner Coffee Two (70% similar).";
+    other.evidence = "Seen at Corner Coffee before.";
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Corner Coffee"))
+                                .add(Fixtures::merchant(id(51), "Bean Bar"))
+                                .add(like)
+                                .add(other)
+                                .build();
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "renamed");
+        Ledger ledger = original;
+        if (merged) {
+            ledger.mergeMerchants(id(50), id(51));
+        } else {
+            ledger.renameMerchant(id(50), "Bean Bar Roasters");
+        }
+        const std::string now = merged ? "Bean Bar" : "Bean Bar Roasters";
+        const LedgerTransaction& followed = ledger.transactions.at(id(101));
+        EXPECT_EQ(followed.suggestion->merchantName, now);
+        EXPECT_EQ(followed.suggestion->reason, "Looks like " + now + " (88% similar).");
+        EXPECT_EQ(followed.evidence, "Looks like " + now + "; waiting for your OK.");
+        const LedgerTransaction& kept = ledger.transactions.at(id(102));
+        EXPECT_EQ(kept.suggestion->merchantName, now);
+        EXPECT_EQ(kept.suggestion->reason, other.suggestion->reason);
+        EXPECT_EQ(kept.evidence, other.evidence);
+    }
+}
+
 TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines) {
     LedgerTransaction removed = open(101, "OLD PLACE");
     removed.voided = true;

@@ -47,14 +47,10 @@ CategoryGroup groupFor(TransactionKind kind) {
 
 QString modelWords(const char* text) { return QString::fromUtf8(text).arg(QString::fromUtf8(kModelName)); }
 
-QString bannerHeadline(const Suggestion& suggestion, const Ledger& ledger) {
-    QString target;
-    if (const LedgerCategory* category = ledger.category(suggestion.categoryID)) {
-        target = q(category->name);
-    } else {
-        target = q(label(suggestion.kind));
-    }
-    const QString prefix = suggestion.merchantName ? q(*suggestion.merchantName) + QStringLiteral(" \u00B7 ") : QString();
+// The headline of `suggestion` as its "Approve" carries it (`shown`): its merchant and category by their names now.
+QString bannerHeadline(const Suggestion& suggestion, const ShownFiling& shown) {
+    const QString target = shown.categoryID ? q(shown.categoryName) : q(label(shown.kind));
+    const QString prefix = shown.merchantName ? q(*shown.merchantName) + QStringLiteral(" \u00B7 ") : QString();
     const QString title = suggestion.source == MatchMethod::ai ? modelWords("%1 suggests") : QStringLiteral("Suggested");
     return title + QStringLiteral(": ") + prefix + target;
 }
@@ -85,15 +81,67 @@ QString ReviewGroupCard::detailText(const ReviewGroup& group) {
 }
 
 void ReviewGroupCard::showGroup() {
-    title_->setText(q(group_.displayName));
+    // The group's merchant by its name now, renamed or merged since the lists were made.
+    const Merchant* merchant = runtime_.ledger().merchantNow(group_.merchantID);
+    title_->setText(q(merchant ? merchant->name : group_.displayName));
     example_->setText(q(group_.example));
     detail_->setText(detailText(group_));
     total_->setAmount(group_.total, q(group_.currency));
+    // While a filing of the card waits, the banner keeps what was pressed.
+    if (isBusy()) {
+        recordsDue_ = true;
+        return;
+    }
     if (headline_ && group_.suggestion) {
         // What the banner draws is what its "Approve" carries.
-        headline_->setText(bannerHeadline(*group_.suggestion, runtime_.ledger()));
-        shownSuggestion_ = ShownFiling::ofSuggestion(*group_.suggestion, runtime_.ledger());
+        shownSuggestion_ = suggestionAsShown();
+        headline_->setText(bannerHeadline(*group_.suggestion, *shownSuggestion_));
     }
+}
+
+ShownFiling ReviewGroupCard::suggestionAsShown() const {
+    const Ledger& ledger = runtime_.ledger();
+    ShownFiling shown = ShownFiling::ofSuggestion(*group_.suggestion, ledger);
+    if (shownSuggestion_ && shownSuggestion_->merchantID && group_.suggestion->merchantName) {
+        // The suggestion still names the record drawn, by the name drawn (the lists not made again since it was
+        // renamed or merged) or by the name it bears now: that record, as it is now.
+        const std::string& named = *group_.suggestion->merchantName;
+        const Merchant* now = ledger.merchantNow(shownSuggestion_->merchantID);
+        if (now && (shownSuggestion_->merchantName == named || now->name == named)) {
+            shown.merchantID = now->id;
+            shown.merchantName = now->name;
+        }
+    }
+    return shown;
+}
+
+void ReviewGroupCard::followLedger(bool categoriesChanged) {
+    if (isBusy()) {
+        // Until the outcome the card draws what was pressed; then it follows (see `refresh`).
+        recordsDue_ = true;
+        categoriesDue_ = categoriesDue_ || categoriesChanged;
+        showGroup();
+        return;
+    }
+    showGroup();
+    followMerchant();
+    if (!categoriesChanged) return;
+    // A chosen category that is gone is no choice any more: the menu reads "Choose…", as on a card made now.
+    if (state_.categoryID && !runtime_.ledger().category(state_.categoryID)) state_.categoryID.reset();
+    fillCategories();
+    refresh();
+}
+
+void ReviewGroupCard::followMerchant() {
+    if (!state_.merchantID || !name_) return;
+    // Gone otherwise than by a merge, the field keeps the name shown, which "Save" files.
+    const Merchant* now = runtime_.ledger().merchantNow(state_.merchantID);
+    if (!now) return;
+    state_.merchantID = now->id;
+    if (now->name == state_.merchantName) return;
+    state_.merchantName = now->name;
+    name_->setText(q(now->name));
+    if (!name_->hasFocus()) name_->setCursorPosition(0);
 }
 
 void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
@@ -109,13 +157,7 @@ void ReviewGroupCard::setGroup(ReviewGroup group, bool categoriesChanged) {
             showSuggestion();
         }
     }
-    if (!same || categoriesChanged) showGroup();
-    if (categoriesChanged) {
-        // A chosen category that is gone is no choice any more.
-        if (state_.categoryID && !runtime_.ledger().category(state_.categoryID)) state_.categoryID.reset();
-        fillCategories();
-        refresh();
-    }
+    if (!same || categoriesChanged) followLedger(categoriesChanged);
 }
 
 void ReviewGroupCard::load() {
@@ -503,6 +545,11 @@ void ReviewGroupCard::refresh() {
     if (suggestionDue_ && !isBusy()) {
         showSuggestion();
         return;
+    }
+    if (recordsDue_ && !isBusy()) {
+        // What changed while the filing waited shows now that it is over.
+        recordsDue_ = false;
+        followLedger(std::exchange(categoriesDue_, false));
     }
     if (rememberCaption_) {
         rememberCaption_->setText(

@@ -27,6 +27,11 @@
 //     field that had it.
 //  8. While another change of the group's records waits (`setHeld`: the screen's confirmation of the model's
 //     filings), "Save" and "Approve" are held as in 6, without reading "Saving…", and given back after its outcome.
+//  9. The records the card draws are drawn by their keys and follow the ledger while shown: the merchant the name
+//     field was filled with shows the name it bears now, or that of the merchant it was merged into; the banner's
+//     merchant and category and the category menu show their names now; a category deleted is no longer offered,
+//     and a choice of it reads "Choose…", as a card made now would. While a filing of the card waits, the banner and
+//     the editor keep drawing what was pressed, and follow after the outcome.
 
 #include <functional>
 #include <memory>
@@ -83,6 +88,9 @@ public:
     // of the card waits, a new suggestion shows only after a failure: until the outcome the card stays as pressed).
     // `categoriesChanged` fills the category menu again, keeping the choice while its category exists.
     void setGroup(ReviewGroup group, bool categoriesChanged = false);
+    // Draws the records it shows as the ledger holds them now (see 9 above), the category menu filled again when
+    // `categoriesChanged`.
+    void followLedger(bool categoriesChanged);
     const ReviewCardState& state() const { return state_; }
     bool isPaymentServiceGroup() const;
     bool canSave() const;
@@ -151,6 +159,11 @@ private:
     // The group's suggestion changed: shown in place (see 2 above).
     void showSuggestion();
     void showGroup();
+    // The name field's merchant under the name it bears now (see 9 above).
+    void followMerchant();
+    // The suggestion as the banner draws it now, its merchant the record the banner drew while the suggestion names
+    // it (by its former name until the lists are made again).
+    ShownFiling suggestionAsShown() const;
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
     // The editor row both editors share: the name field (`placeholder`, between the two widths), what `middle`
@@ -196,6 +209,9 @@ private:
     bool held_ = false;
     // A new suggestion came while a filing of the card waited: it shows once the card is free again.
     bool suggestionDue_ = false;
+    // The records drawn changed while a filing of the card waited: they follow once the card is free again.
+    bool recordsDue_ = false;
+    bool categoriesDue_ = false;
     // The suggestion as the banner last drew it, which its "Approve" carries (Runtime/FilingAsShown.h).
     std::optional<ShownFiling> shownSuggestion_;
     // What `busyChanged` last told.

@@ -318,9 +318,12 @@ void ReviewView::ledgerChanged() {
     bool shown = change.isEverything();
     for (RecordKind kind : kShownKinds) shown = shown || change.touches(kind);
     if (!shown) return;
-    if (change.touches(RecordKind::category)) {
-        // The category menus follow at once; the groups themselves come with the new lists.
-        for (ReviewGroupCard* card : cards()) card->setGroup(card->group(), true);
+    if (change.touchesAny({RecordKind::category, RecordKind::merchant})) {
+        // The names the cards draw and their category menus follow at once, the open "Change…" editor's too; the
+        // groups themselves come with the new lists.
+        QList<ReviewGroupCard*> shownCards = cards();
+        if (openModelCard_) shownCards << openModelCard_;
+        for (ReviewGroupCard* card : shownCards) card->followLedger(change.touches(RecordKind::category));
     }
     if (!change.isEverything() && change.touches(RecordKind::transaction)) dropSettledCards(change);
     requestLists();

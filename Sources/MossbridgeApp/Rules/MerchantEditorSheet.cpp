@@ -1,12 +1,14 @@
 #include "Rules/MerchantEditorSheet.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QCollator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include "Appearance/StyledViews.h"
@@ -33,6 +35,21 @@ void addHeader(QComboBox* menu, const QString& text) {
     if (auto* model = qobject_cast<QStandardItemModel*>(menu->model())) {
         model->item(menu->count() - 1)->setEnabled(false);
     }
+}
+
+[[noreturn]] void refuse(const QString& what, const QString& why) {
+    throw std::runtime_error(("Mossbridge couldn't save " + what + ". " + why).toStdString());
+}
+
+// Refuses a change of the merchant `id`, shown as `shown`, that is no longer in `ledger`: merged into another, or gone.
+[[noreturn]] void refuseGone(const Ledger& ledger, const QString& what, const UUID& id, const std::string& shown,
+                             const QString& merged, const QString& gone) {
+    if (const Merchant* into = ledger.merchantNow(id)) {
+        refuse(what, QStringLiteral("The merchant it showed, %1, has been merged into %2, so nothing was %3")
+                         .arg(q(shown), q(into->name), merged.arg(q(into->name))));
+    }
+    refuse(what, QStringLiteral("The merchant it showed, %1, is no longer in the ledger, so nothing was %2")
+                     .arg(q(shown), gone));
 }
 
 }  // namespace
@@ -76,6 +93,11 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
         menu->setMinimumContentsLength(12);
     }
     column->addWidget(fields_);
+    // Comes in the room the stretch below leaves, so the buttons stay where they are.
+    goneNote_ = ScreenParts::caption(QString(), this);
+    goneNote_->setObjectName(QStringLiteral("merchantGone"));
+    goneNote_->hide();
+    column->addWidget(goneNote_);
     column->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -97,6 +119,11 @@ MerchantEditorSheet::MerchantEditorSheet(LedgerRuntime& runtime, UUID merchantID
     connect(saving_, &SheetSave::changed, this, &MerchantEditorSheet::refresh);
 
     connect(name_, &QLineEdit::textChanged, this, &MerchantEditorSheet::refresh);
+    // A name the user edits is the user's own: the field no longer follows the merchant's.
+    connect(name_, &QLineEdit::textEdited, this, [this] { nameShown_.reset(); });
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        if (runtime_.lastChange().touchesAny({RecordKind::merchant, RecordKind::category})) followLedger();
+    });
     connect(merge_, &QComboBox::currentIndexChanged, this, &MerchantEditorSheet::refresh);
     connect(mergeButton_, &QPushButton::clicked, this, [this] { mergeIntoChosen(); });
     load();
@@ -112,19 +139,38 @@ MerchantEditorSheet* MerchantEditorSheet::present(LedgerRuntime& runtime, UUID m
 }
 
 void MerchantEditorSheet::load() {
-    const Ledger& ledger = runtime_.ledger();
-    const Merchant* merchant = ledger.merchant(merchantID_);
+    const Merchant* merchant = runtime_.ledger().merchant(merchantID_);
     QString choice = QStringLiteral("none");
     if (merchant) {
         loaded_ = true;
         name_->setText(q(merchant->name));
+        nameShown_ = merchant->name;
+        storedName_ = merchant->name;
         keys_ = merchant->keys;
-        if (merchant->kind == TransactionKind::transfer) {
-            choice = QStringLiteral("transfer");
-        } else if (merchant->categoryID) {
-            choice = q(merchant->categoryID->text());
-        }
+        choice = storedChoice(*merchant);
     }
+    fillDefaults(choice);
+    fillMergeTargets();
+    fillKeys();
+}
+
+QString MerchantEditorSheet::storedChoice(const Merchant& merchant) {
+    // A transfer kind wins over a category; a kind of spending or income without a category shows as no default.
+    if (merchant.kind == TransactionKind::transfer) return QStringLiteral("transfer");
+    if (merchant.categoryID) return q(merchant.categoryID->text());
+    return QStringLiteral("none");
+}
+
+void MerchantEditorSheet::fillDefaults(const QString& wanted) {
+    const Ledger& ledger = runtime_.ledger();
+    QString choice = wanted;
+    // A category chosen that is gone: the choice a sheet made now shows (the stored default, which may name it still).
+    const bool named = choice != QLatin1String("none") && choice != QLatin1String("transfer");
+    if (named && !ledger.category(UUID::parse(s(choice)))) {
+        if (const Merchant* merchant = ledger.merchant(merchantID_)) choice = storedChoice(*merchant);
+    }
+    const QSignalBlocker quiet(default_);
+    default_->clear();
     default_->addItem(QStringLiteral("No default"), QStringLiteral("none"));
     default_->addItem(QStringLiteral("Transfer"), QStringLiteral("transfer"));
     for (CategoryGroup group : {CategoryGroup::expense, CategoryGroup::income}) {
@@ -138,10 +184,41 @@ void MerchantEditorSheet::load() {
         default_->addItem(QStringLiteral("Removed category"), choice);
     }
     default_->setCurrentIndex(default_->findData(choice));
+}
 
+void MerchantEditorSheet::fillMergeTargets() {
+    const Ledger& ledger = runtime_.ledger();
+    std::optional<UUID> chosen = UUID::parse(s(merge_->currentData().toString()));
+    if (chosen) {
+        // Merged away since, the choice is the merchant it went into; gone otherwise, or gone into this one, none.
+        const Merchant* now = ledger.merchantNow(chosen);
+        chosen = now && now->id != merchantID_ ? std::optional<UUID>(now->id) : std::nullopt;
+    }
+    const QSignalBlocker quiet(merge_);
+    merge_->clear();
     merge_->addItem(QStringLiteral("Choose a merchant\u2026"), QString());
     for (const Merchant& other : otherMerchants()) merge_->addItem(q(other.name), q(other.id.text()));
-    fillKeys();
+    merge_->setCurrentIndex(chosen ? std::max(0, merge_->findData(q(chosen->text()))) : 0);
+}
+
+void MerchantEditorSheet::followLedger() {
+    // While a save or merge waits, the sheet shows what was pressed (see 6 above).
+    if (saving_->isPending()) {
+        followDue_ = true;
+        return;
+    }
+    followDue_ = false;
+    const Merchant* merchant = runtime_.ledger().merchant(merchantID_);
+    if (merchant) storedName_ = merchant->name;
+    if (merchant && nameShown_ && *nameShown_ != merchant->name) {
+        nameShown_ = merchant->name;
+        const bool focused = name_->hasFocus();
+        name_->setText(q(merchant->name));
+        if (!focused) name_->setCursorPosition(0);
+    }
+    fillDefaults(defaultChoice());
+    fillMergeTargets();
+    refresh();
 }
 
 std::vector<Merchant> MerchantEditorSheet::otherMerchants() const {
@@ -230,10 +307,28 @@ QString MerchantEditorSheet::defaultChoice() const { return default_->currentDat
 
 void MerchantEditorSheet::refresh() {
     const bool writing = saving_->isPending();
+    // What changed while a save waited shows once it failed (a save that went through closes the sheet).
+    if (followDue_ && !writing) {
+        followLedger();
+        return;
+    }
+    // The merchant shown gone meanwhile (merged into another, removed) can be neither saved nor merged.
+    const bool gone = loaded_ && !runtime_.ledger().merchant(merchantID_);
+    if (gone) {
+        const Merchant* into = runtime_.ledger().merchantNow(merchantID_);
+        goneNote_->setText(
+            into ? QStringLiteral("%1 has been merged into %2, so it can no longer be saved or merged here; its "
+                                  "transactions and bank text are with %2. Close this sheet with Cancel.")
+                       .arg(q(storedName_), q(into->name))
+                 : QStringLiteral("%1 is no longer in the ledger, so it can no longer be saved or merged here. Close "
+                                  "this sheet with Cancel.")
+                       .arg(q(storedName_)));
+    }
+    goneNote_->setVisible(gone);
     // Held while the save waits; the focus waits beside what had it and comes back afterwards.
     FocusHold::setEnabled(fields_, !writing);
-    FocusHold::setEnabled(save_, !writing && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
-    FocusHold::setEnabled(mergeButton_, !writing && !merge_->currentData().toString().isEmpty());
+    FocusHold::setEnabled(save_, !writing && !gone && !TextUtil::trimSpacesAndTabs(s(name_->text())).empty());
+    FocusHold::setEnabled(mergeButton_, !writing && !gone && !merge_->currentData().toString().isEmpty());
 }
 
 namespace {
@@ -304,12 +399,18 @@ bool MerchantEditorSheet::saveMerchant() {
         }
     }
     // The body reads the merchant as stored when its turn comes; the sheet gives its bank texts, filing and name.
+    // The name renames only when the field differed from the name shown: a name left as shown is no rename, also
+    // when the merchant was renamed before the save's turn.
     write(save_, QStringLiteral("the merchant"), QStringLiteral("merchant save|"),
-          [id = merchantID_, shown = stored->name, keys = keys_, choice = defaultChoice(), name](Ledger& ledger) {
+          [id = merchantID_, shown = stored->name, keys = keys_, choice = defaultChoice(), name,
+           renamed](Ledger& ledger) {
               const Merchant* now = merchantByKeyAsShown(ledger, id, shown);
-              if (!now) return LedgerDelta();
+              if (!now) {
+                  refuseGone(ledger, QStringLiteral("the merchant"), id, shown,
+                             QStringLiteral("saved. Edit %1 to change it."), QStringLiteral("saved."));
+              }
               const UUID at = now->id;
-              const bool renaming = name != now->name;
+              const bool renaming = renamed && name != now->name;
               LedgerDelta delta = ledger.updateMerchant(withChoices(*now, keys, choice), true);
               // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
               if (renaming) delta.merge(ledger.renameMerchant(at, name));
@@ -324,8 +425,13 @@ bool MerchantEditorSheet::mergeIntoChosen() {
     if (!target || saving_->isPending()) return false;
     const Ledger& ledger = runtime_.ledger();
     const Merchant* source = ledger.merchant(merchantID_);
+    // A merchant missing when the sheet opened: there is nothing to merge.
+    if (!source) {
+        accept();
+        return true;
+    }
     const Merchant* into = ledger.merchant(*target);
-    const QString sourceName = source ? q(source->name) : QStringLiteral("this merchant");
+    const QString sourceName = q(source->name);
     const QString targetName = into ? q(into->name) : merge_->currentText();
     if (!ScreenParts::confirm(this, QStringLiteral("Merge Merchants"),
                            QStringLiteral("Merge \u201C%1\u201D into \u201C%2\u201D? Its transactions and bank text "
@@ -335,12 +441,32 @@ bool MerchantEditorSheet::mergeIntoChosen() {
                            QStringLiteral("Merge"))) {
         return false;
     }
+    // At its turn the merge goes into the merchant chosen as it is then: renamed, or the one it was merged into since.
+    ShownFiling chosen;
+    chosen.merchantID = *target;
+    chosen.merchantName = into ? into->name : s(merge_->currentText());
     write(mergeButton_, QStringLiteral("the merge"), QStringLiteral("merchant merge|"),
-          [id = merchantID_, shown = source ? source->name : std::string(), target = *target,
-           targetShown = into ? into->name : std::string()](Ledger& merged) {
+          [id = merchantID_, shown = source->name, chosen](Ledger& merged) {
+              const QString what = QStringLiteral("the merge");
               const Merchant* from = merchantByKeyAsShown(merged, id, shown);
-              const Merchant* to = merchantByKeyAsShown(merged, target, targetShown);
-              return merged.mergeMerchants(from ? from->id : id, to ? to->id : target);
+              if (!from) {
+                  refuseGone(merged, what, id, shown,
+                             QStringLiteral("merged; its transactions and bank text are with %1."),
+                             QStringLiteral("merged."));
+              }
+              const Merchant* to = merchantAsShown(merged, chosen);
+              const QString intoName = q(*chosen.merchantName);
+              if (!to) {
+                  refuse(what, QStringLiteral("The merchant it was to go into, %1, is no longer in the ledger, so "
+                                              "nothing was merged. Choose another merchant and merge again.")
+                                   .arg(intoName));
+              }
+              if (to->id == from->id) {
+                  refuse(what, QStringLiteral("The merchant it was to go into, %1, has been merged into %2, so "
+                                              "nothing was merged.")
+                                   .arg(intoName, q(from->name)));
+              }
+              return merged.mergeMerchants(from->id, to->id);
           });
     return true;
 }

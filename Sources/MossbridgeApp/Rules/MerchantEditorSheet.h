@@ -21,6 +21,16 @@
 //     the list says at once that it has none ("None yet. …"), in the room its lines leave.
 //  5. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
 //     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
+//  6. The records it shows are drawn by their keys and follow the ledger while the sheet is shown: the name field,
+//     until the user edits it, shows the merchant's name now; the pickers show the names of merchants and categories
+//     now, a merchant or category gone is no longer offered, and a choice of one merged away is the merchant it went
+//     into, of one gone otherwise the choice a sheet made now would show ("Choose a merchant…", the stored default).
+//     While a save or merge of the sheet waits, what it shows stays as pressed, and follows after the outcome. With
+//     the merchant itself gone meanwhile, "Save" and "Merge" are unavailable and a line above the buttons says why.
+//  7. A save or merge does what the sheet showed at its turn, or is refused with a sentence naming the merchant by
+//     the name it showed: the merge goes into the merchant chosen, or the one it was merged into since; it is
+//     refused when that merchant is gone otherwise or went into this one, and so is either change when this
+//     merchant is gone. A save renames only when the name field differed from the name shown at the press.
 
 #include <functional>
 #include <optional>
@@ -67,6 +77,8 @@ public:
     QPushButton* mergeButton() const { return mergeButton_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // The line that says the merchant is gone, hidden while it is there.
+    QLabel* goneNote() const { return goneNote_; }
 
     // The sentence of a list with no bank text.
     static QLabel* noKeysCaption(QWidget* parent);
@@ -81,6 +93,13 @@ public:
 
 private:
     void load();
+    // The pickers, filled from the ledger as it is now, keeping their choices (see 6 above).
+    void fillDefaults(const QString& choice);
+    void fillMergeTargets();
+    // The ledger changed: what the sheet shows follows it (see 6 above), after the outcome of a save that waits.
+    void followLedger();
+    // The "Always file as" choice a sheet made now shows for the stored merchant.
+    static QString storedChoice(const Merchant& merchant);
     void fillKeys();
     // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
     // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
@@ -93,6 +112,12 @@ private:
     UUID merchantID_;
     std::vector<std::string> keys_;
     bool loaded_ = false;
+    // The merchant's name the field was filled with, until the user edits it.
+    std::optional<std::string> nameShown_;
+    // The merchant's name as the sheet last found it stored: what the line of a merchant gone names.
+    std::string storedName_;
+    // The ledger changed while a save of the sheet waited: the sheet follows after the outcome.
+    bool followDue_ = false;
 
     QWidget* fields_;
     QLineEdit* name_;
@@ -102,6 +127,7 @@ private:
     SavingButton* mergeButton_;
     SavingButton* save_;
     QPushButton* cancel_;
+    QLabel* goneNote_;
     SheetSave* saving_;
 };
 

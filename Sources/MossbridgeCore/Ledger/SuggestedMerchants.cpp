@@ -9,6 +9,18 @@
 
 namespace mossbridge {
 
+namespace {
+
+// The matcher's words for a merchant the bank text looks like ("Looks like <name> (…" in a suggestion's reason,
+// "Looks like <name>; …" in a row's evidence) name it by the name it had: they take the name it bears now.
+void followWords(std::string& text, const std::string& was, const std::string& now, std::string_view after) {
+    const std::string prefix = "Looks like " + was + std::string(after);
+    if (text.compare(0, prefix.size(), prefix) != 0) return;
+    text = "Looks like " + now + std::string(after) + text.substr(prefix.size());
+}
+
+}  // namespace
+
 void SuggestedMerchants::note(const Ledger& ledger, const UUID& id) {
     const Merchant* merchant = ledger.merchants.find(id);
     if (!merchant) return;
@@ -38,7 +50,12 @@ void SuggestedMerchants::follow(Ledger& ledger, LedgerDelta& delta) const {
         if (entry->second) rewritten.emplace_back(t.id, entry->second);
     }
     for (const auto& [id, name] : rewritten) {
-        ledger.transactions.update(id, [name = name](LedgerTransaction& t) { t.suggestion->merchantName = *name; });
+        ledger.transactions.update(id, [name = name](LedgerTransaction& t) {
+            const std::string was = *t.suggestion->merchantName;
+            t.suggestion->merchantName = *name;
+            followWords(t.suggestion->reason, was, *name, " (");
+            followWords(t.evidence, was, *name, "; ");
+        });
         delta.change(RecordKind::transaction, id);
     }
 

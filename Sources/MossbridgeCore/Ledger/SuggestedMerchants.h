@@ -13,8 +13,8 @@
 //  1. A suggestion names the merchant its name finds the way filing finds it: the name trimmed of spaces, looked up
 //     without regard to case, the bearer whose id text sorts first among several (`Ledger::merchantNamed`).
 //  2. A merchant noted before it lost its name: each suggestion that named it takes the name it bears now, or the
-//     name of the merchant it was merged into. Nothing else of the suggestion or of its transaction changes, and a
-//     suggestion whose name finds another merchant, or none, keeps its name.
+//     name of the merchant it was merged into. Nothing else of the suggestion or of its transaction changes (but the
+//     words of 4), and a suggestion whose name finds another merchant, or none, keeps its name.
 //  3. Every transaction whose suggestion is rewritten is marked changed in the delta; with nothing noted, following
 //     reads nothing.
 //  4. A model's filing follows as a suggestion does, and so does each filing an undo step keeps to put back: undoing
@@ -22,6 +22,8 @@
 //     rewritten is marked changed.
 //  5. A model's answer asked while the ledger stood otherwise lands on the merchant its name found then, as that
 //     merchant is at the answer's turn (`nameNow`).
+//  6. The matcher's words that name the merchant as one the bank text looks like (the suggestion's reason, the row's
+//     evidence) take the name along; other words are left as they were written.
 
 #include <optional>
 #include <string>
