@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,117 @@ Ledger::AIFilingRequest request(std::string key, std::optional<std::string> merc
                                 TransactionKind kind = TransactionKind::expense,
                                 std::optional<UUID> categoryID = kDining, std::string reason = "A grill") {
     return Ledger::AIFilingRequest{{}, std::move(key), std::move(merchantName), kind, categoryID, std::move(reason)};
+}
+
+// --- A model's filing follows its merchant ---
+
+// The model filed BLUE FALCON twice, under a "Blue Falcon" its first run made (the second run's undo step keeps the
+// first filing to put back); then the merchant is merged into Harbor Grill (51), renamed, renamed to Harbor Grill's
+// name, given another name with its record, or tidied. The filing, and the one the undo step keeps, name the
+// merchant as it is now; filing the bank text again afterwards (a rule applied to the past, an import, the second run
+// undone and everything filed again) files the merchant kept and makes none of the old name.
+TEST(FileByAITests, AModelFilingFollowsItsMerchantAndNoRefilingMakesTheOldNameAgain) {
+    Ledger filed = Fixtures::basicLedger()
+                       .add(Fixtures::merchant(id(51), "Harbor Grill"))
+                       .add(openTransaction(101, "BLUE FALCON GRILL #12"))
+                       .add(openTransaction(102, "BLUE FALCON GRILL #12"))
+                       .build();
+    filed.fileByAI({request("BLUE FALCON", "Blue Falcon", TransactionKind::expense, kDining, "First")},
+                   Fixtures::now(1));
+    filed.fileByAI({request("BLUE FALCON", "Blue Falcon", TransactionKind::expense, kDining, "Again")},
+                   Fixtures::now(2));
+    const Merchant* made = filed.merchantNamed("Blue Falcon");
+    ASSERT_NE(made, nullptr);
+    const UUID falcon = made->id;
+    const Ledger original = filed;
+
+    const struct {
+        const char* name;
+        std::function<LedgerDelta(Ledger&)> change;
+        UUID kept;
+        std::string keptName;
+    } kChanges[] = {
+        {"merged", [&](Ledger& l) { return l.mergeMerchants(falcon, id(51)); }, id(51), "Harbor Grill"},
+        {"renamed", [&](Ledger& l) { return l.renameMerchant(falcon, "Blue Falcon Diner"); }, falcon,
+         "Blue Falcon Diner"},
+        {"renamed to another's name", [&](Ledger& l) { return l.renameMerchant(falcon, "harbor GRILL"); }, id(51),
+         "Harbor Grill"},
+        {"given another name with its record",
+         [&](Ledger& l) {
+             Merchant renamed = *l.merchant(falcon);
+             renamed.name = "Blue Falcon Diner";
+             return l.updateMerchant(renamed, false);
+         },
+         falcon, "Blue Falcon Diner"},
+        {"tidied", [&](Ledger& l) { return l.tidyMerchantNames({{falcon, "Blue Falcon Diner"}}, Fixtures::now(3)); },
+         falcon, "Blue Falcon Diner"},
+    };
+    const auto importOne = [](Ledger& l) {
+        ImportCommitItem item;
+        item.analysis.fileName = "march.csv";
+        item.analysis.profile = ImportProfile{};
+        item.analysis.profile->id = "test-bank";
+        ParsedRow row;
+        row.line = 2;
+        row.date = Fixtures::day(2025, 1, 20);
+        row.amount = -2100;
+        row.description = "BLUE FALCON GRILL #12";
+        item.analysis.rows = {row};
+        item.plan.accountID = kAccount;
+        item.plan.rows = PlannedRows(item.analysis.rows, {RowDisposition::newRow()});
+        l.commitImport({item}, Fixtures::now(9));
+    };
+    const struct {
+        const char* name;
+        std::function<void(Ledger&)> refile;
+    } kRefilings[] = {
+        {"a rule applied to the past", [](Ledger& l) { l.rematchAll(); }},
+        {"an import", importOne},
+        {"the second run undone, then everything filed again",
+         [](Ledger& l) {
+             while (l.undoLabel() && l.undoLabel()->rfind("Filed by", 0) != 0) l.undoLastChange();
+             l.undoLastChange();
+             l.rematchAll();
+         }},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.name);
+        Ledger changed = original;
+        const LedgerDelta delta = c.change(changed);
+        EXPECT_EQ(changed.aiFilings.at("BLUE FALCON").merchantName, c.keptName);
+        EXPECT_TRUE(delta.isChanged(RecordKind::aiFiling, "BLUE FALCON"));
+        // The undo step of the second run keeps the first run's filing, naming the merchant as it is now.
+        const auto step = std::find_if(changed.changes.begin(), changed.changes.end(),
+                                       [](const ChangeSet& each) { return !each.aiFilingsBefore.empty(); });
+        ASSERT_NE(step, changed.changes.end());
+        const ChangeSet& second = *step;
+        ASSERT_EQ(second.aiFilingsBefore.size(), 1u);
+        EXPECT_EQ(second.aiFilingsBefore[0].merchantName, c.keptName);
+        EXPECT_TRUE(delta.isChanged(RecordKind::change, second.id.text()));
+        // Nothing else of the filing changes.
+        AIFiling expected = original.aiFilings.at("BLUE FALCON");
+        expected.merchantName = c.keptName;
+        EXPECT_EQ(changed.aiFilings.at("BLUE FALCON"), expected);
+
+        for (const auto& r : kRefilings) {
+            SCOPED_TRACE(r.name);
+            Ledger ledger = changed;
+            r.refile(ledger);
+            const Merchant* old = ledger.merchantNamed("Blue Falcon");
+            EXPECT_TRUE(!old || old->id == c.kept) << "a merchant of the old name is made again";
+            std::size_t rows = 0;
+            for (const LedgerTransaction& t : ledger.transactions) {
+                if (t.rawDescription != "BLUE FALCON GRILL #12") continue;
+                ++rows;
+                EXPECT_EQ(t.merchantID, c.kept);
+                EXPECT_EQ(t.method, MatchMethod::ai);
+            }
+            EXPECT_GE(rows, 2u);
+            const AIFiling* filing = ledger.aiFilings.find("BLUE FALCON");
+            ASSERT_NE(filing, nullptr);
+            EXPECT_EQ(filing->merchantName, ledger.merchant(c.kept)->name);
+        }
+    }
 }
 
 // --- Filing by the model ---

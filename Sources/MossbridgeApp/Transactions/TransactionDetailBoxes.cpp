@@ -18,6 +18,7 @@
 #include "Appearance/WrappingLabel.h"
 #include "Controls/FittingTitle.h"
 #include "Intelligence/IntelligenceController.h"
+#include "Intelligence/ModelEvidence.h"
 #include "Runtime/DateTimeText.h"
 #include "Runtime/LedgerRuntime.h"
 #include "Transactions/DetailWrites.h"
@@ -185,7 +186,8 @@ QString SingleTransactionDetail::whyKey() const {
         other = "other " + qt(pair->rawDescription) + QChar(0x1e) + (account ? qt(account->name) : QString()) +
                 QChar(0x1e) + DateTimeText::date(pair->date);
     }
-    return keyOf({qt(label(t.method)), t.evidence.empty() ? QStringLiteral("unmatched") : "evidence " + qt(t.evidence),
+    const std::string evidence = ModelEvidence::now(t, ledger);
+    return keyOf({qt(label(t.method)), evidence.empty() ? QStringLiteral("unmatched") : "evidence " + qt(evidence),
                   t.method == MatchMethod::ai && t.review == ReviewState::automatic ? "keep" : "", other});
 }
 
@@ -198,7 +200,9 @@ QWidget* SingleTransactionDetail::whyBox() {
     auto* heading = line(qt(label(t.method)), box, Theme::withWeight(Theme::calloutFont(), QFont::Medium));
     heading->setObjectName("whyHeading");
     rows->addWidget(symbolLabel("info.circle", heading, box));
-    rows->addWidget(caption(t.evidence.empty() ? "Not matched yet." : qt(t.evidence), box));
+    // The merchant and category it names as they are now, as the rest of the detail shows them.
+    const std::string evidence = ModelEvidence::now(t, ledger);
+    rows->addWidget(caption(evidence.empty() ? "Not matched yet." : qt(evidence), box));
     if (t.method == MatchMethod::ai && t.review == ReviewState::automatic) {
         auto* row = new QHBoxLayout;
         keep_ = new SavingButton("Looks Right", box);

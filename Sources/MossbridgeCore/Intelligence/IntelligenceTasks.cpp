@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "Intelligence/AIAssist.h"
+#include "Intelligence/ModelEvidence.h"
 #include "Intelligence/SuggestionCheck.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Matching/MerchantText.h"
 #include "Matching/PaymentServices.h"
 #include "Reports/FinanceQueries.h"
@@ -154,6 +156,8 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
     const std::size_t count = std::min(groups.size(), kMaximumGroupsPerRun);
     const std::set<std::string> rejected = host.ledger().rejectedAIKeys();
     std::vector<Ledger::AIFilingRequest> requests;
+    // For each request, the merchant its answer's name found when asked.
+    std::vector<std::optional<SuggestedMerchants::Asked>> askedFor;
     std::size_t suggested = 0;
     std::size_t refused = 0;  // answers the check turned down
     std::size_t failed = 0;   // exchanges the model or its server failed
@@ -193,20 +197,24 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
         }
         suggestion->reason = guess.reason.empty() ? std::string(kModelName) + "'s best match." : guess.reason;
 
+        // The merchant the answer's name found when the model was asked: renamed or merged into another while it
+        // answered, or before the answer's write has its turn, the answer lands on what that merchant became.
+        const std::optional<SuggestedMerchants::Asked> named = SuggestedMerchants::askedFor(copy, suggestion->merchantName);
+
         if (autoFile && !group.key.empty() && !rejected.contains(group.key)) {
             requests.push_back(Ledger::AIFilingRequest{group.transactionIDs, group.key, suggestion->merchantName,
                                                        suggestion->kind, suggestion->categoryID, suggestion->reason});
+            askedFor.push_back(named);
             continue;
         }
-        const std::string what = categoryOrKind(checked, suggestion->categoryID, suggestion->kind);
-        const std::string evidence = std::string(kModelName) + " suggests " +
-                                     suggestion->merchantName.value_or("an unknown merchant") + " (" + what +
-                                     "). Check before approving.";
+        const std::string evidence = ModelEvidence::suggestion(checked, *suggestion);
         // Counted only once it is stored: a group filed meanwhile has nothing left to suggest for, and its write
         // changes nothing. The body tells, since only it sees the ledger the write goes over.
         auto wrote = std::make_shared<bool>(false);
-        const auto suggest = [suggested = *suggestion, evidence, ids = group.transactionIDs, wrote](Ledger& ledger) {
-            LedgerDelta delta = ledger.setSuggestion(suggested, evidence, ids);
+        const auto suggest = [answered = *suggestion, named, ids = group.transactionIDs, wrote](Ledger& ledger) {
+            Suggestion landing = answered;
+            landing.merchantName = SuggestedMerchants::nameNow(ledger, named, answered.merchantName);
+            LedgerDelta delta = ledger.setSuggestion(landing, ModelEvidence::suggestion(ledger, landing), ids);
             if (!replayingChange()) *wrote = delta.changedCount(RecordKind::transaction) > 0;
             return delta;
         };
@@ -228,9 +236,12 @@ void IntelligenceTasks::lookAt(const std::vector<ReviewGroup>& groups, bool auto
             write.ids.insert(write.ids.end(), request.ids.begin(), request.ids.end());
             write.answers += filingText(request);
         }
-        const bool saved = host.edit(write, [requests, filed, now = host.now()](Ledger& ledger) {
+        const bool saved = host.edit(write, [requests, askedFor, filed, now = host.now()](Ledger& ledger) {
+            std::vector<Ledger::AIFilingRequest> landing = requests;
+            for (std::size_t i = 0; i < landing.size(); ++i)
+                landing[i].merchantName = SuggestedMerchants::nameNow(ledger, askedFor[i], requests[i].merchantName);
             Ledger filing = ledger;
-            LedgerDelta delta = filing.fileByAI(requests, Date{scriptedNow(now.secondsSinceReferenceDate)});
+            LedgerDelta delta = filing.fileByAI(landing, Date{scriptedNow(now.secondsSinceReferenceDate)});
             const std::size_t filings = filedByModel(filing, delta);
             if (!replayingChange()) *filed = filings;
             if (filings == 0) return LedgerDelta();

@@ -7,8 +7,9 @@
 //     change of people always re-file, since the matcher reads them; renaming, merging and pruning merchants and
 //     account edits never do.
 //  3. A merchant never has a blank name, and no transaction is left naming a merchant that merging removed.
-//  3a. A stored suggestion that named a merchant renamed or merged away names it as it is now, or the merchant it
-//      went into (SuggestedMerchants.h), so that approving it never makes the old name again.
+//  3a. A stored suggestion, a model's filing and a filing an undo step keeps to put back that named a merchant renamed
+//      or merged away name it as it is now, or the merchant it went into (SuggestedMerchants.h), so that neither
+//      approving nor any re-filing of their bank text (a rule applied to the past, an import) makes the old name again.
 //  4. Deleting a person leaves nothing assigned to them: their accounts, cards and transactions become
 //     unassigned (not shared), and an account's other users stay.
 //  5. Changing an account's defaults never changes what its existing transactions resolve to: those without an

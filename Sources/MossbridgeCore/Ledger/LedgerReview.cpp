@@ -8,8 +8,8 @@
 //     chose.
 //  3. Undoing a reset takes back the merchants its re-filing created, as undoing any filing step does.
 //  4. `setSuggestion` is not undoable and touches only transactions that wait in Review.
-//  5. A suggestion that named a merchant tidied names it by its tidy name (SuggestedMerchants.h); undoing the step
-//     gives the merchant its name back, and the suggestions naming it follow it back.
+//  5. A suggestion or a model's filing that named a merchant tidied names it by its tidy name (SuggestedMerchants.h);
+//     undoing the step gives the merchant its name back, and the suggestions and filings naming it follow it back.
 //
 // Steps of each undoable operation: make every change, run the re-filing or pairing it needs, collect the
 // before-images of everything that changed, record one step.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Values/ChangeScript.h"
 #include "Values/TextUtil.h"
 
 namespace mossbridge {
@@ -57,6 +58,62 @@ void SuggestedMerchants::follow(Ledger& ledger, LedgerDelta& delta) const {
         });
         delta.change(RecordKind::transaction, id);
     }
+
+    // The model's filings, and the ones the undo log keeps to put back: a few, each looked up as a suggestion is.
+    const auto nowNamed = [&](const std::optional<std::string>& name) -> const std::string* {
+        if (!name) return nullptr;
+        const auto hit = noted_.find(TextUtil::caselessKey(TextUtil::trimSpaces(*name)));
+        if (hit == noted_.end()) return nullptr;
+        const Merchant* now = ledger.merchantNow(hit->second);
+        return now && now->name != *name ? &now->name : nullptr;
+    };
+    std::vector<std::pair<std::string, std::string>> filings;
+    for (const AIFiling& filing : ledger.aiFilings) {
+        if (const std::string* name = nowNamed(filing.merchantName)) filings.emplace_back(filing.key, *name);
+    }
+    for (const auto& [key, name] : filings) {
+        ledger.aiFilings.update(key, [&name = name](AIFiling& filing) { filing.merchantName = name; });
+        delta.change(RecordKind::aiFiling, key);
+    }
+    for (std::size_t i = 0; i < ledger.changes.size(); ++i) {
+        const ChangeSet& step = ledger.changes[i];
+        std::optional<ChangeSet> followed;
+        for (std::size_t f = 0; f < step.aiFilingsBefore.size(); ++f) {
+            const std::string* name = nowNamed(step.aiFilingsBefore[f].merchantName);
+            if (!name) continue;
+            if (!followed) followed = step;
+            followed->aiFilingsBefore[f].merchantName = *name;
+        }
+        if (!followed) continue;
+        const UUID stepID = followed->id;
+        ledger.changes.replace(i, std::move(*followed));
+        delta.change(RecordKind::change, stepID);
+    }
+}
+
+std::optional<SuggestedMerchants::Asked> SuggestedMerchants::askedFor(const Ledger& asked,
+                                                                      const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    const Merchant* found = asked.merchantNamed(TextUtil::trimSpaces(*name));
+    if (!found) return std::nullopt;
+    return Asked{found->id, found->name};
+}
+
+std::optional<std::string> SuggestedMerchants::nameNow(const Ledger& ledger, const std::optional<Asked>& asked,
+                                                       const std::optional<std::string>& name) {
+    if (!name || !asked) return name;
+    if (const Merchant* now = ledger.merchantNow(asked->id)) {
+        if (now->id != asked->id) keepScriptedFound(asked->id, now->id);
+        // Still the record it was, under the name it bore: the answer keeps its own spelling.
+        if (now->id == asked->id && now->name == asked->name) return name;
+        return now->name;
+    }
+    if (!replayingChange()) return name;
+    if (ledger.merchantNamed(TextUtil::trimSpaces(*name))) return name;
+    if (const std::optional<UUID> found = scriptedFound(asked->id)) {
+        if (const Merchant* now = ledger.merchantNow(*found)) return now->name;
+    }
+    return name;
 }
 
 }  // namespace mossbridge

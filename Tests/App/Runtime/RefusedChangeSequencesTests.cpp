@@ -42,6 +42,11 @@
 // files) merged into another or renamed before the press. Where it is left out (the kept seeds), the first stream draws
 // every step as it did when the seed found its fault. The run tells how often each kind of drawn control was pressed
 // after a merge or rename of a merchant it showed.
+//
+// A third stream, left out for every kept seed, adds the model's run and a merchant a model's filing names merged into
+// another or renamed. After every merge or rename saved, each model's filing names the merchant it named before as that
+// merchant is now (renamed, or the one it was merged into), and the model's run lands each answer on what the merchant
+// its name found when asked became.
 
 #include <algorithm>
 #include <array>
@@ -83,6 +88,7 @@
 #include "LedgerAsSeen.h"
 #include "Ledger/ImportFiles.h"
 #include "Ledger/Ledger.h"
+#include "Ledger/SuggestedMerchants.h"
 #include "Ledger/UndoStep.h"
 #include "Matching/MerchantText.h"
 #include "ModelTestLimits.h"
@@ -602,16 +608,32 @@ std::map<std::string, PressTally>& pressTally() {
     return tally;
 }
 
+// How often the third stream's draws were saved over the run, and how many model filings a merge or rename carried.
+struct ModelTally {
+    int runs = 0;
+    int moves = 0;
+    int filingsCarried = 0;
+};
+ModelTally& modelTally() {
+    static ModelTally tally;
+    return tally;
+}
+
 class Sequence {
 public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
     // `asFound`: the sequence the first stream draws alone, as it was when the seed found a fault.
-    Sequence(unsigned seed, bool asFound, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
+    // `kept`: a seed kept with the second stream, which draws nothing of the third.
+    Sequence(unsigned seed, bool asFound, bool kept, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
              LedgerRuntime& runtime, IntelligenceController& model)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
         if (!asFound) {
             std::seed_seq second{seed, 2u};
             more_.emplace(second);
+        }
+        if (!asFound && !kept) {
+            std::seed_seq third{seed, 3u};
+            beside_.emplace(third);
         }
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
@@ -674,6 +696,9 @@ private:
     // Draws of the second stream (none for a sequence kept as found: it never draws).
     int moreBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*more_); }
     bool moreChance(double p) { return more_ && std::bernoulli_distribution(p)(*more_); }
+    // Draws of the third stream (none for a kept seed).
+    int besideBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*beside_); }
+    bool besideChance(double p) { return beside_ && std::bernoulli_distribution(p)(*beside_); }
     const Ledger& ledger() const { return runtime_.ledger(); }
 
     std::vector<int> someRows(int from, int to) {
@@ -828,6 +853,48 @@ private:
             runtime_.edit(std::move(rename));
             mossbridge::testing::waitForSaves(runtime_);
         };
+        return change;
+    }
+
+    // Review's "File with" run of the model over the groups waiting there; none when it would do anything else.
+    // Each answer names the merchant its name found when the model was asked, as that merchant is at the run's turn
+    // (renamed, or the one it was merged into, on whichever ledger the run is made).
+    std::optional<Change> modelRunChange() {
+        Change change;
+        std::optional<std::vector<Ledger::AIFilingRequest>> requests = modelFilings();
+        if (!requests) return std::nullopt;
+        const Date now = runtime_.now();
+        std::vector<std::string> rows;
+        std::vector<std::optional<SuggestedMerchants::Asked>> askedFor;
+        for (const Ledger::AIFilingRequest& request : *requests) {
+            for (const UUID& id : request.ids) rows.push_back(id.text());
+            askedFor.push_back(SuggestedMerchants::askedFor(ledger(), request.merchantName));
+            change.sameTry += request.key + "|" + request.merchantName.value_or("") + "|" +
+                              (request.categoryID ? request.categoryID->text() : "") + "\n";
+            change.text += (change.text.empty() ? "" : ", ") + request.key + " as '" +
+                           request.merchantName.value_or("") + "'";
+        }
+        std::sort(rows.begin(), rows.end());
+        change.text = "Review: File with the model: " + change.text;
+        change.key = "model filings of";
+        for (const std::string& row : rows) change.key += " " + row;
+        change.apply = on([requests = *requests, askedFor, now](Ledger& l) {
+            std::vector<Ledger::AIFilingRequest> landing = requests;
+            for (std::size_t i = 0; i < landing.size(); ++i)
+                landing[i].merchantName = SuggestedMerchants::nameNow(l, askedFor[i], requests[i].merchantName);
+            Ledger filing = l;
+            filing.fileByAI(landing, Date{scriptedNow(now.secondsSinceReferenceDate)});
+            // A run that would file nothing writes nothing.
+            std::size_t filed = 0;
+            for (const LedgerTransaction& row : l.transactions) {
+                const LedgerTransaction* after = filing.transaction(row.id);
+                if (row.needsReview() && after && after->isActive() && after->method == MatchMethod::ai &&
+                    after->review == ReviewState::automatic)
+                    ++filed;
+            }
+            if (filed > 0) l = std::move(filing);
+        });
+        change.make = [this] { fileWithModel(); };
         return change;
     }
 
@@ -1280,38 +1347,8 @@ private:
                 change.make = [this, path, id] { importFile(path, id); };
                 return change;
             }
-            case 29: case 30: {  // Review's "File with" run of the model over the groups waiting there
-                std::optional<std::vector<Ledger::AIFilingRequest>> requests = modelFilings();
-                if (!requests) return std::nullopt;
-                const Date now = runtime_.now();
-                std::vector<std::string> rows;
-                for (const Ledger::AIFilingRequest& request : *requests) {
-                    for (const UUID& id : request.ids) rows.push_back(id.text());
-                    change.sameTry += request.key + "|" + request.merchantName.value_or("") + "|" +
-                                      (request.categoryID ? request.categoryID->text() : "") + "\n";
-                    change.text += (change.text.empty() ? "" : ", ") + request.key + " as '" +
-                                   request.merchantName.value_or("") + "'";
-                }
-                std::sort(rows.begin(), rows.end());
-                change.text = "Review: File with the model: " + change.text;
-                change.key = "model filings of";
-                for (const std::string& row : rows) change.key += " " + row;
-                change.apply = on([requests = *requests, now](Ledger& l) {
-                    Ledger filing = l;
-                    filing.fileByAI(requests, Date{scriptedNow(now.secondsSinceReferenceDate)});
-                    // A run that would file nothing writes nothing.
-                    std::size_t filed = 0;
-                    for (const LedgerTransaction& row : l.transactions) {
-                        const LedgerTransaction* after = filing.transaction(row.id);
-                        if (row.needsReview() && after && after->isActive() && after->method == MatchMethod::ai &&
-                            after->review == ReviewState::automatic)
-                            ++filed;
-                    }
-                    if (filed > 0) l = std::move(filing);
-                });
-                change.make = [this] { fileWithModel(); };
-                return change;
-            }
+            case 29: case 30:  // Review's "File with" run of the model over the groups waiting there
+                return modelRunChange();
             case 31: {  // a merchant merged into another
                 std::vector<UUID> kept;
                 for (int i = 0; i < kPlainRows; ++i) {
@@ -1943,6 +1980,66 @@ private:
         return renameChange(source, kNewNames[moreBelow(int(std::size(kNewNames)))]);
     }
 
+    // A merchant a model's filing names, merged into another (the household's own or another the model named) or
+    // renamed; none when no filing names one. Drawn from the third stream.
+    std::optional<Change> moveModelMerchant() {
+        std::vector<UUID> named;
+        for (const AIFiling& filing : ledger().aiFilings) {
+            const Merchant* merchant = filing.merchantName ? ledger().merchantNamed(*filing.merchantName) : nullptr;
+            if (merchant && std::find(named.begin(), named.end(), merchant->id) == named.end())
+                named.push_back(merchant->id);
+        }
+        if (named.empty()) return std::nullopt;
+        // The filings come in no order of their own, and a merchant a change made by name draws its id anew each run.
+        std::sort(named.begin(), named.end(), [this](const UUID& a, const UUID& b) {
+            return std::pair(ledger().merchant(a)->name, a) < std::pair(ledger().merchant(b)->name, b);
+        });
+        const UUID source = named[std::size_t(besideBelow(int(named.size())))];
+        if (besideChance(0.6)) {
+            std::vector<UUID> into;
+            for (int i = 0; i < kPlainRows; ++i) {
+                const UUID id = fixedID(kFirstMerchant + std::uint64_t(i));
+                if (id != source && ledger().merchant(id)) into.push_back(id);
+            }
+            for (const UUID& id : named) {
+                if (id != source && std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+            }
+            if (!into.empty()) {
+                Change merge = mergeChange(source, into[std::size_t(besideBelow(int(into.size())))]);
+                merge.text += " (model's merchant)";
+                return merge;
+            }
+        }
+        Change rename = renameChange(source, kNewNames[besideBelow(int(std::size(kNewNames)))]);
+        rename.text += " (model's merchant)";
+        return rename;
+    }
+
+    // A merge or rename saved carries the model's filings with it: each filing `before` held that named a merchant,
+    // and that the change left otherwise as it was, names after it that merchant by the name it bears now, or the one
+    // it was merged into. A merchant gone otherwise leaves the filing's name as it was.
+    bool filingsFollow(const Ledger& before, std::string& problem) const {
+        for (const AIFiling& was : before.aiFilings) {
+            const Merchant* named = was.merchantName ? before.merchantNamed(*was.merchantName) : nullptr;
+            const AIFiling* filing = ledger().aiFilings.find(was.key);
+            if (!named || !filing) continue;
+            AIFiling alike = *filing;
+            alike.merchantName = was.merchantName;
+            if (!(alike == was)) continue;
+            const Merchant* now = ledger().merchantNow(named->id);
+            if (!now) continue;
+            const Merchant* names = filing->merchantName ? ledger().merchantNamed(*filing->merchantName) : nullptr;
+            if (names && names->id == now->id) {
+                if (now->id != named->id || now->name != named->name) ++modelTally().filingsCarried;
+                continue;
+            }
+            problem = "the model's filing of " + was.key + " names '" + filing->merchantName.value_or("") +
+                      "', not its merchant, now '" + now->name + "'\n";
+            return false;
+        }
+        return true;
+    }
+
     bool takeStep(std::string& problem) {
         if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
@@ -1963,6 +2060,26 @@ private:
             if (moreChance(0.25)) {
                 if (std::optional<Change> moving = moveShownMerchant()) {
                     if (!ask(&*moving, moreChance(0.45), problem)) return false;
+                }
+            }
+        }
+        // The third stream's steps: the model's run, and a merchant a model's filing names merged into another or
+        // renamed, so that the model's filings stand beside merges and renames of their merchants.
+        if (beside_) {
+            if (besideChance(0.2)) {
+                if (std::optional<Change> run = modelRunChange()) {
+                    if (!ask(&*run, besideChance(0.45), problem)) return false;
+                }
+            }
+            // Only while no refused merge or rename is kept: an undo of the model's run, made again over the other
+            // ledger of a refused merge where the merchant its filing went into since is gone, is named until
+            // dismissed by the runtime, though the replay finds nothing lost.
+            const bool mergeKept = std::any_of(refusals_.begin(), refusals_.end(), [](const Refusal& refusal) {
+                return refusal.key.rfind("merge ", 0) == 0 || refusal.key.rfind("rename ", 0) == 0;
+            });
+            if (besideChance(0.4) && !mergeKept) {
+                if (std::optional<Change> moving = moveModelMerchant()) {
+                    if (!ask(&*moving, besideChance(0.45), problem)) return false;
                 }
             }
         }
@@ -2074,6 +2191,9 @@ private:
                 problem = "the test's operation is not the screen's change (a fault of the test):\n" + differences;
                 return false;
             }
+            if (change->moves && !filingsFollow(before, problem)) return false;
+            if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
+            if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
             runtimeMerged_ = expected.merged;
             saved(*change, number, retry, drawn, newSteps(before, expected.ledger, std::to_string(number)));
@@ -2177,6 +2297,8 @@ private:
     // The second stream: the steps added since the kept seeds found their faults draw from it alone, so that where it
     // is left out the first stream draws every step as it did then.
     std::optional<std::mt19937> more_;
+    // The third stream: the steps added since the seeds kept with the second stream found their faults.
+    std::optional<std::mt19937> beside_;
     unsigned seed_;
     LedgerRuntime& runtime_;
     mossbridge::testing::FaultyVFS& disk_;
@@ -2277,7 +2399,10 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
     bool agreed = false;
     std::string log;
     {
-        Sequence sequence(seed, asFound, fixture, disk, *runtime, *controller);
+        const bool kept = std::find(kSeedsThatFoundFaultsWithBothStreams.begin(),
+                                    kSeedsThatFoundFaultsWithBothStreams.end(),
+                                    seed) != kSeedsThatFoundFaultsWithBothStreams.end();
+        Sequence sequence(seed, asFound, kept, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
@@ -2288,6 +2413,11 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
 
 // The run's tally of drawn controls pressed after a merge or rename of a merchant they showed, one line a kind.
 void RefusedChangeSequencesTests::cleanupTestCase() {
+    qInfo().noquote() << QStringLiteral("the model's runs saved %1, merges and renames of its merchants saved %2, "
+                                        "model filings they carried %3")
+                             .arg(modelTally().runs)
+                             .arg(modelTally().moves)
+                             .arg(modelTally().filingsCarried);
     for (const auto& [kind, tally] : pressTally()) {
         qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
                                             "refused by the disk %5, refused as shown %6), after a refused one %7")
