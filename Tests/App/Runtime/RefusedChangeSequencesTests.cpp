@@ -2028,8 +2028,10 @@ private:
             if (!(alike == was)) continue;
             const Merchant* now = ledger().merchantNow(named->id);
             if (!now) continue;
-            const Merchant* names = filing->merchantName ? ledger().merchantNamed(*filing->merchantName) : nullptr;
-            if (names && names->id == now->id) {
+            // By name, as a filing names it: two records of one name (an undo brought one back) are the same to it.
+            const bool names = filing->merchantName && TextUtil::caselessKey(TextUtil::trimSpaces(
+                                                           *filing->merchantName)) == TextUtil::caselessKey(now->name);
+            if (names) {
                 if (now->id != named->id || now->name != named->name) ++modelTally().filingsCarried;
                 continue;
             }
