@@ -455,22 +455,34 @@ void ManualTransactionSheet::save() {
         return;
     }
     // Each record shown, with the sentence that refuses the entry if it is gone at the entry's turn: named as shown.
+    // A record the picker does not show (none of its items) is not named: the entry's own check refuses it.
     const QString what = entryName();
-    std::vector<std::pair<UUID, std::string>> shownAccounts{
-        {*accountID_, utf8(GoneChoice{"account", accountPicker_->currentText()}.sentence(what))}};
+    const auto showing = [](const QComboBox& picker, const UUID& id) {
+        return picker.currentIndex() >= 0 && picker.currentData().toString() == qt(id.text()) ? picker.currentText()
+                                                                                                 : QString();
+    };
+    std::vector<std::pair<UUID, std::string>> shownAccounts;
+    if (const QString name = showing(*accountPicker_, *accountID_); !name.isEmpty())
+        shownAccounts.emplace_back(*accountID_, utf8(GoneChoice{"account", name}.sentence(what)));
     std::optional<std::pair<UUID, std::string>> shownCategory;
     std::optional<std::pair<UUID, std::string>> shownEntry;
     if (isMove(kind_)) {
-        if (bankID_) shownAccounts.emplace_back(*bankID_, utf8(GoneChoice{"bank account", bankPicker_->currentText()}.sentence(what)));
+        if (bankID_) {
+            if (const QString name = showing(*bankPicker_, *bankID_); !name.isEmpty())
+                shownAccounts.emplace_back(*bankID_, utf8(GoneChoice{"bank account", name}.sentence(what)));
+        }
         if (existingID_) {
-            shownEntry.emplace(*existingID_, utf8(GoneChoice{"bank entry", bankEntryPicker_->currentText(),
-                                                             QStringLiteral("is no longer in the ledger")}
-                                                      .sentence(what, QString::fromUtf8(
-                                                          "Choose another bank entry, or \u201cNot imported yet \u2014 "
-                                                          "create both sides\u201d, and save it again."))));
+            if (const QString name = showing(*bankEntryPicker_, *existingID_); !name.isEmpty()) {
+                shownEntry.emplace(*existingID_, utf8(GoneChoice{"bank entry", name,
+                                                                 QStringLiteral("is no longer in the ledger")}
+                                                          .sentence(what, QString::fromUtf8(
+                                                              "Choose another bank entry, or \u201cNot imported yet \u2014 "
+                                                              "create both sides\u201d, and save it again."))));
+            }
         }
     } else if (kind_ != ManualEntryKind::gift && categoryID_) {
-        shownCategory.emplace(*categoryID_, utf8(GoneChoice{"category", categoryPicker_->currentText()}.sentence(what)));
+        if (const QString name = showing(*categoryPicker_, *categoryID_); !name.isEmpty())
+            shownCategory.emplace(*categoryID_, utf8(GoneChoice{"category", name}.sentence(what)));
     }
     const UUID account = *accountID_;
     const ManualEntryKind kind = kind_;

@@ -708,8 +708,14 @@ void SingleTransactionDetail::saveFiling() {
     const TransactionKind kind = kind_;
     const std::optional<UUID> category = kind == TransactionKind::transfer ? std::nullopt : categoryID_;
     if (kind != TransactionKind::transfer && !category) return;
-    // Only a category the picker offers: one gone is no choice (see `syncEditor`).
-    if (category && !runtime_.ledger().category(category)) return;
+    // A category gone that the picker no longer shows is no choice: the editor reads "Choose…" (see `syncEditor`).
+    // One the picker still shows is pressed as shown, and its filing is refused with a sentence naming it.
+    if (category && !runtime_.ledger().category(category) &&
+        categoryPicker_->currentData().toString() != qt(category->text())) {
+        categoryID_.reset();
+        syncEditor();
+        return;
+    }
     const bool remember = remember_->isChecked();
     const UUID id = transaction_.id;
     const Date now = runtime_.now();

@@ -314,11 +314,14 @@ void TransactionSplitSheet::save() {
             return;
         }
         splits.push_back(TransactionSplit{UUID{}, *part.categoryID, *cents, utf8(part.note)});
-        const auto shown = categoryNames_.find(*part.categoryID);
-        gone.emplace_back(*part.categoryID,
-                          utf8(GoneChoice{"category", shown != categoryNames_.end() ? shown->second : QString(),
-                                          QStringLiteral("was deleted"), QStringLiteral("a part")}
-                                   .sentence("the split", todo)));
+        // A category the part's picker never showed is left to the split's own check.
+        if (const auto shown = categoryNames_.find(*part.categoryID);
+            shown != categoryNames_.end() && !shown->second.isEmpty()) {
+            gone.emplace_back(*part.categoryID,
+                              utf8(GoneChoice{"category", shown->second, QStringLiteral("was deleted"),
+                                              QStringLiteral("a part")}
+                                       .sentence("the split", todo)));
+        }
     }
     const UUID id = transactionID_;
     const Date now = runtime().now();
