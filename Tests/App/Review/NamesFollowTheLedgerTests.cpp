@@ -37,6 +37,8 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::Gate;
 using mossbridge::testing::numberedUUID;
+using mossbridge::testing::suggested;
+using mossbridge::testing::waitingRow;
 
 namespace {
 
@@ -54,24 +56,6 @@ constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
 constexpr int kParking = 101, kBookNook = 110, kModelFiled = 131, kLakeside = 150, kLakesideZelle = 170;
 constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLakesideBistro = 205;
 constexpr int kAlder = 300, kBirch = 310, kCedar = 320, kDormant = 330;
-
-Suggestion suggested(const std::string& merchant, int category) {
-    Suggestion suggestion;
-    suggestion.merchantName = merchant;
-    suggestion.categoryID = numberedUUID(category);
-    suggestion.kind = TransactionKind::expense;
-    suggestion.source = MatchMethod::learned;
-    suggestion.reason = "Seen before.";
-    return suggestion;
-}
-
-LedgerTransaction waitingRow(int n, int day, Cents amount, const std::string& text, const Suggestion& suggestion) {
-    LedgerTransaction row = testing::cardCharge(n, day, amount, text);
-    row.suggestion = suggestion;
-    row.method = suggestion.source;
-    row.review = ReviewState::suggested;
-    return row;
-}
 
 LedgerTransaction filedRow(int n, const std::string& text, std::optional<UUID> merchant) {
     LedgerTransaction row = testing::cardCharge(n, 2, -900, text);

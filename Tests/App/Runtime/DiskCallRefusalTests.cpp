@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LargeRemoval.h"
 #include "CardExport.h"
 #include "DiskCalls.h"
 #include "LedgerAsSeen.h"
@@ -34,6 +35,7 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::largeRemoval;
 using mossbridge::testing::DiskCalls;
 using mossbridge::testing::noteOnTransaction;
 using mossbridge::testing::waitForWorker;
@@ -60,20 +62,6 @@ enum class Refused {
     chosenBackup,  // the backup chosen for a restore
 };
 
-// A change of every active transaction but the first ten, written away from the window.
-LedgerEdit largeRemoval(Date now) {
-    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
-        ids.resize(std::min<std::size_t>(ids.size(), 600));
-        return ledger.setVoided(true, ids, "Remove", now);
-    });
-    change.away = true;
-    change.large = true;
-    return change;
-}
 
 std::optional<bool> editAndWait(LedgerRuntime& runtime, LedgerEdit change) {
     std::optional<bool> saved;
@@ -178,7 +166,7 @@ struct Round {
                 runtime->restore(*backup);
                 std::optional<bool> saved = editAndWait(
                     *runtime, work == Work::smallSave ? noteOnTransaction(1, "a small save", fixture.now())
-                                                      : largeRemoval(fixture.now()));
+                                                      : largeRemoval(fixture.now(), 600));
                 QObject::disconnect(handedOver);
                 if (!waitForWorker(*runtime)) return std::nullopt;
                 return saved;

@@ -51,6 +51,8 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::Gate;
 using mossbridge::testing::numberedUUID;
+using mossbridge::testing::suggested;
+using mossbridge::testing::waitingRow;
 using Reply = ScriptedModel::Reply;
 
 namespace {
@@ -69,24 +71,6 @@ constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLake
 constexpr int kLakesideZelle = 170;
 // Filed by the second table's model run, which makes its merchant, Maple News.
 constexpr int kMapleNews = 160;
-
-Suggestion suggested(const std::string& merchant, int category) {
-    Suggestion suggestion;
-    suggestion.merchantName = merchant;
-    suggestion.categoryID = numberedUUID(category);
-    suggestion.kind = TransactionKind::expense;
-    suggestion.source = MatchMethod::learned;
-    suggestion.reason = "Seen before.";
-    return suggestion;
-}
-
-LedgerTransaction waitingRow(int n, int day, Cents amount, const std::string& text, const Suggestion& suggestion) {
-    LedgerTransaction row = testing::cardCharge(n, day, amount, text);
-    row.suggestion = suggestion;
-    row.method = suggestion.source;
-    row.review = ReviewState::suggested;
-    return row;
-}
 
 Ledger household() {
     Ledger ledger = testing::reviewHousehold();

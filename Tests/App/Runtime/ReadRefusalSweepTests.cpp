@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LargeRemoval.h"
 #include "CardExport.h"
 #include "DiskCalls.h"
 #include "FaultyVFS.h"
@@ -42,6 +43,7 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::largeRemoval;
 using mossbridge::testing::asSeen;
 using mossbridge::testing::FaultyVFS;
 using mossbridge::testing::noteOnTransaction;
@@ -57,20 +59,6 @@ enum class Work { smallSave, largeSave, import, undoImport, backUpNow, dailyBack
 constexpr unsigned kReadsRefused = mossbridge::testing::kReads;
 constexpr unsigned kLocksRefused = mossbridge::testing::kLocks;
 
-// A change of every active transaction but the first ten, written away from the window.
-LedgerEdit largeRemoval(Date now) {
-    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
-        ids.resize(std::min<std::size_t>(ids.size(), 600));
-        return ledger.setVoided(true, ids, "Remove", now);
-    });
-    change.away = true;
-    change.large = true;
-    return change;
-}
 
 // What is wrong with a line of the bar as the user reads it; empty when nothing is.
 QString unplain(const QString& line) {
@@ -204,7 +192,7 @@ struct Round {
                 });
             runtime->restore(*backup);
             std::optional<bool> saved = edit(work == Work::smallSave ? noteOnTransaction(1, "a small save", fixture.now())
-                                                                     : largeRemoval(fixture.now()));
+                                                                     : largeRemoval(fixture.now(), 600));
             QObject::disconnect(handedOver);
             return saved;
         }

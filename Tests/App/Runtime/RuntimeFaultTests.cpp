@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LargeRemoval.h"
 #include "CardExport.h"
 #include "../../Store/DataFolderDisk.h"
 #include "FaultyVFS.h"
@@ -44,6 +45,7 @@
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
+using mossbridge::testing::largeRemoval;
 using mossbridge::testing::asSeen;
 using mossbridge::testing::DataFolderDisk;
 using mossbridge::testing::FaultyVFS;
@@ -56,21 +58,6 @@ namespace fs = std::filesystem;
 
 enum class WriteKind { smallSave, import, largeAway, backUpNow, restore };
 
-// A change of 1500 transactions written away from the window.
-LedgerEdit largeRemoval(Date now) {
-    LedgerEdit change("the removal", LedgerEdit::keyedByRecords(), [now](Ledger& ledger) {
-        std::vector<UUID> ids;
-        for (const auto& transaction : ledger.activeTransactions()) ids.push_back(transaction->id);
-        std::sort(ids.begin(), ids.end());
-        // The first few stay, for the notes made after it.
-        ids.erase(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(10, std::ssize(ids)));
-        ids.resize(std::min<std::size_t>(ids.size(), 1500));
-        return ledger.setVoided(true, ids, "Remove", now);
-    });
-    change.away = true;
-    change.large = true;
-    return change;
-}
 
 // One household on a real data file, made ready for one kind of write before the disk starts refusing.
 struct Round {
@@ -142,7 +129,7 @@ struct Round {
             case WriteKind::smallSave:
                 return edit(noteOnTransaction(2, "a small save", fixture.now()));
             case WriteKind::largeAway:
-                return edit(largeRemoval(fixture.now()));
+                return edit(largeRemoval(fixture.now(), 1500));
             case WriteKind::import: {
                 ImportModel& model = ImportModel::of(*runtime);
                 QSignalSpy finished(&model, &ImportModel::commitFinished);
@@ -571,7 +558,7 @@ struct SaveRound {
             case SaveKind::noteRestartingTheLog:
                 return noteOnTransaction(2, "a small save", round.fixture.now());
             case SaveKind::largeSave:
-                return largeRemoval(round.fixture.now());
+                return largeRemoval(round.fixture.now(), 1500);
             default:
                 return std::nullopt;
         }

@@ -24,6 +24,26 @@ inline LedgerTransaction cardCharge(int n, int day, Cents amount, const std::str
                              date.iso() + "|" + std::to_string(amount) + "|" + text, 1);
 }
 
+// A suggestion learned before: `merchant` in the category numbered `category`.
+inline Suggestion suggested(const std::string& merchant, int category) {
+    Suggestion suggestion;
+    suggestion.merchantName = merchant;
+    suggestion.categoryID = numberedUUID(category);
+    suggestion.kind = TransactionKind::expense;
+    suggestion.source = MatchMethod::learned;
+    suggestion.reason = "Seen before.";
+    return suggestion;
+}
+
+// A card charge waiting in Review with `suggestion`.
+inline LedgerTransaction waitingRow(int n, int day, Cents amount, const std::string& text, const Suggestion& suggestion) {
+    LedgerTransaction row = cardCharge(n, day, amount, text);
+    row.suggestion = suggestion;
+    row.method = suggestion.source;
+    row.review = ReviewState::suggested;
+    return row;
+}
+
 inline Ledger reviewHousehold() {
     Ledger ledger;
     Account card;
