@@ -273,9 +273,12 @@ void ManualTransactionSheet::ledgerChanged() {
             existingID_.reset();
         }
     }
+    // A category the picker never showed (one not offered for this entry) is left to the entry's own check.
     if (!isMove(kind_) && categoryID_ && !ledger.category(categoryID_)) {
-        goneCategory_ = GoneChoice{"category", shownName(*categoryPicker_, *categoryID_)};
-        categoryID_.reset();
+        if (const QString name = shownName(*categoryPicker_, *categoryID_); !name.isEmpty()) {
+            goneCategory_ = GoneChoice{"category", name};
+            categoryID_.reset();
+        }
     }
     refresh();
 }
