@@ -32,8 +32,8 @@ QColor barTint(bool isError, const QPalette& palette) {
 
 }  // namespace
 
-// The error bar's text, as tall as its wrapped lines up to `MessageBar::kMostLines` of them; beyond that it scrolls.
-// Its height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
+// The error bar's text, as tall as its wrapped lines up to the room the bar is given; beyond that it scrolls. Its
+// height follows its width through the layouts above it, so a longer text makes the bar, not the page, taller.
 // It places its text itself rather than as a scroll area of pages does: the text is always as tall as its lines, so a
 // "Dismiss" in use in it is never held in its place by room kept under the text (`FieldPlace` keeps the fields of
 // scroll areas), which would leave the lines that stay cut in a strip that scrolls.
@@ -78,7 +78,7 @@ QSize MessageTextArea::minimumSizeHint() const { return {ruler_->fontMetrics().a
 
 void MessageTextArea::fitHeight() {
     const int wanted = heightForWidth(width());
-    // The bar scrolls only beyond its most lines; short of them it is as tall as its text, at every frame.
+    // The bar scrolls only beyond its room; short of it the bar is as tall as its text, at every frame.
     const Qt::ScrollBarPolicy policy = scrolls_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
     if (minimumHeight() != wanted) setMinimumHeight(wanted);
@@ -363,29 +363,34 @@ int MessageBar::wantedTextHeight(int width, bool* scrolls) const {
     *scrolls = false;
     if (shown_.empty()) return 0;
     const int line = label_->fontMetrics().lineSpacing();
-    const int most = line * kMostLines;
+    // A text taller than the room is cut at its whole lines, never fewer than the first.
+    const int most = std::max(line, textRoom_ / line * line);
     if (rows_.empty()) {
         const int whole = label_->heightForWidth(width);
-        *scrolls = whole > most;
-        return std::clamp(whole, 0, most);
+        *scrolls = whole > textRoom_;
+        return *scrolls ? most : whole;
     }
-    // Whole rows, as many as hold at most `kMostLines` lines of text; a first line longer than that is cut at them.
+    // Every row while they fit the room; beyond it, as many whole rows as it holds (a first row taller than the room
+    // is cut at its whole lines).
     const int spacing = lines_->layout()->spacing();
     int height = 0;
-    int lines = 0;
     for (std::size_t at = 0; at < rows_.size(); ++at) {
-        const Row& row = rows_[at];
-        const int rowHeight = row.row->layout()->totalHeightForWidth(width);
-        const int labelWidth = std::max(1, width - row.dismiss->sizeHint().width() - row.row->layout()->spacing());
-        const int rowLines = std::max(1, (row.label->heightForWidth(labelWidth) + line / 2) / line);
-        if ((at == 0 && rowLines > kMostLines) || lines + rowLines > kMostLines) {
+        const int rowHeight = rows_[at].row->layout()->totalHeightForWidth(width);
+        const int taller = height + (at > 0 ? spacing : 0) + rowHeight;
+        if (taller > textRoom_) {
             *scrolls = true;
-            return at == 0 ? most : height;
+            return at == 0 ? std::min(most, rowHeight) : height;
         }
-        height += (at > 0 ? spacing : 0) + rowHeight;
-        lines += rowLines;
+        height = taller;
     }
     return height;
+}
+
+void MessageBar::setTextRoom(int height) {
+    height = std::max(0, height);
+    if (height == textRoom_) return;
+    textRoom_ = height;
+    if (textArea_ && !shown_.empty()) textChanged();
 }
 
 void MessageBar::textChanged() {
@@ -453,6 +458,8 @@ MessageBarColumn::MessageBarColumn(LedgerRuntime& runtime, QWidget* parent)
     keepRoom.setRetainSizeWhenHidden(true);
     statusBar_->dismissButton()->setSizePolicy(keepRoom);
     statusStrip_ = new StatusStrip(statusBar_, parent);
+    // The error bar's room follows the height the column shares with the screen.
+    if (parent) parent->installEventFilter(this);
 
     connect(errorBar_, &MessageBar::lineDismissed, this, [this](const QString& key) {
         for (const LedgerRuntime::ErrorLine& line : shownLines_) {
@@ -472,6 +479,32 @@ bool MessageBarColumn::hasMessages() const {
     return !runtime_.errorMessage().isEmpty() || !runtime_.statusMessage().isEmpty();
 }
 
+int MessageBarColumn::leastPageHeight() const {
+    return errorBar_->textLabel()->fontMetrics().lineSpacing() * kLeastPageLines;
+}
+
+void MessageBarColumn::fitRoom() {
+    const QWidget* shared = parentWidget();
+    if (!shared) return;
+    // What is left of the parent's height once the status strip, the screen's least height and the bar's own margins
+    // and the column's are taken.
+    const QMargins column = layout()->contentsMargins();
+    const QMargins bar = errorBar_->layout()->contentsMargins();
+    const int strip = statusStrip_->isVisibleTo(shared) ? statusStrip_->sizeHint().height() : 0;
+    errorBar_->setTextRoom(shared->height() - strip - leastPageHeight() - column.top() - column.bottom() -
+                           bar.top() - bar.bottom());
+}
+
+bool MessageBarColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fitRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageBarColumn::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRoom();
+}
+
 void MessageBarColumn::refresh() {
     // The error bar takes its room above the screen, gives it back or changes its height: the field in use keeps
     // its place on screen through the layout that follows.
@@ -483,6 +516,7 @@ void MessageBarColumn::refresh() {
     shownLines_ = runtime_.errorLines();
     std::vector<MessageBar::Line> lines;
     for (const LedgerRuntime::ErrorLine& line : shownLines_) lines.push_back({line.key, line.text});
+    fitRoom();
     errorBar_->setLines(lines);
     errorBar_->setVisible(!runtime_.errorMessage().isEmpty());
     statusBar_->setText(runtime_.statusMessage());

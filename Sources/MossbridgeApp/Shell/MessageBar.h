@@ -12,8 +12,10 @@
 // Where each takes its room:
 //  1. The error bar takes its own room at the top of the detail pane while it shows, so the screen below starts
 //     under it and none of its controls is covered. Its text wraps at the bar's width, each sentence on a line of
-//     its own, and is shown whole up to `kMostLines` lines; a longer one scrolls inside the bar, so the page keeps
-//     its room and no line is cut off. The bar takes its new height before the window next paints, and its text is
+//     its own, and is shown whole as long as the screen below keeps its least height (`MessageBarColumn::
+//     kLeastPageLines` lines of the bar's text); only a text too long for that scrolls inside the bar, whole rows of
+//     it in sight, so the page stays usable and no line is cut off. The room follows the window's height: a taller
+//     window shows more of the text without scrolling. The bar takes its new height before the window next paints, and its text is
 //     never held at another height (the room kept for a field in use is a page's, never the bar's): every line that
 //     stays is drawn whole in every frame, however its neighbours went. While the bar comes, goes or changes
 //     height, a field of the screen that has the focus keeps its place on screen: the screen's scroll area makes
@@ -25,8 +27,8 @@
 //  2. Each line of the error text (the runtime's `errorLines`: the failures that read alike share one) is dismissed
 //     on its own, and dismissing it takes away exactly the failures it showed. One line shows as one text beside one
 //     "Dismiss"; two or more each make a row of their own, the line's text beside its own "Dismiss" (whose accessible
-//     description is the line), the rows in the bar's one scrolling text, which shows whole rows up to `kMostLines`
-//     lines of text. `dismissButton()` is the first line's.
+//     description is the line), the rows in the bar's one scrolling text, which shows every row, or as many whole
+//     rows as its room holds. `dismissButton()` is the first line's.
 //  3. "Dismiss" takes the focus from the keyboard only: clicked, it leaves the focus where it is, so the field in use
 //     stays in use and goes back to its place as the bar goes. Reached with Tab and pressed, it hands the focus back
 //     to the widget that had it before, where it is drawn then, before the bar goes: the field stays where the bar
@@ -41,6 +43,7 @@
 //     there without "Dismiss": it goes by itself when the work it announces starts.
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -54,7 +57,7 @@
 
 namespace mossbridge {
 
-// The error bar's text: as tall as its lines up to the bar's most lines, scrolling beyond them (see MessageBar.cpp).
+// The error bar's text: as tall as its lines up to the bar's room, scrolling beyond it (see MessageBar.cpp).
 class MessageTextArea : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -106,8 +109,6 @@ class MessageBar : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kMostLines = 6;
-
     // A line of the error bar: what tells it from the others, and its text.
     struct Line {
         QString key;
@@ -120,6 +121,10 @@ public:
     void setText(const QString& text);
     // The error bar's lines, in order (see 2 in the header).
     void setLines(const std::vector<Line>& lines);
+    // The most height the error bar's text may take before it scrolls; none set, it never scrolls. The bar's text
+    // always shows at least its first line.
+    void setTextRoom(int height);
+    int textRoom() const { return textRoom_; }
     // The whole text, its lines joined by line breaks.
     QString text() const;
     bool isError() const { return isError_; }
@@ -133,8 +138,8 @@ public:
     QLabel* textLabel() const { return label_; }
     // The symbol before the text: the warning sign of an error, the tick of a status.
     QLabel* symbol() const { return symbol_; }
-    // Holds the error bar's text; it scrolls when the text is longer than `kMostLines` lines. Null for the status
-    // bar, whose one line never scrolls.
+    // Holds the error bar's text; it scrolls when the text is taller than its room (`setTextRoom`). Null for the
+    // status bar, whose one line never scrolls.
     MessageTextArea* textArea() const { return textArea_; }
 
 signals:
@@ -163,8 +168,8 @@ private:
     QPushButton* buttonAt(std::size_t at) const;
     void press(QPushButton* button);
     Row makeRow(const Line& line);
-    // The height the error bar's text asks for at `width`: every line, or whole rows up to `kMostLines` lines of text.
-    // `scrolls`: whether there is more than that.
+    // The height the error bar's text asks for at `width`: every line, or as many whole rows (whole lines of a single
+    // text) as its room holds. `scrolls`: whether there is more than that.
     int wantedTextHeight(int width, bool* scrolls) const;
     void textChanged();
 
@@ -177,6 +182,7 @@ private:
     QPushButton* dismiss_;
     std::vector<Line> shown_;
     std::vector<Row> rows_;
+    int textRoom_ = std::numeric_limits<int>::max();
     // The widget that had the focus before "Dismiss" took it.
     QPointer<QWidget> focusBefore_;
 };
@@ -187,7 +193,11 @@ class MessageBarColumn : public QWidget {
     Q_OBJECT
 
 public:
-    // The status strip is made beside the column, in `parent`.
+    // The screen beside the column keeps at least this many lines of the bar's text in height: the error bar grows
+    // into the rest of its parent's height (less the status strip) before it scrolls.
+    static constexpr int kLeastPageLines = 24;
+
+    // The status strip is made beside the column, in `parent`, whose height the column shares with a screen.
     MessageBarColumn(LedgerRuntime& runtime, QWidget* parent = nullptr);
     MessageBar* errorBar() const { return errorBar_; }
     MessageBar* statusBar() const { return statusBar_; }
@@ -195,9 +205,17 @@ public:
     QWidget* statusStrip() const { return statusStrip_; }
     // Whether either bar shows.
     bool hasMessages() const;
+    // The least height the screen beside the column keeps while the error bar shows.
+    int leastPageHeight() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    // Tells the error bar the room its text has in the parent's height now.
+    void fitRoom();
 
     LedgerRuntime& runtime_;
     // The error lines as the bar shows them: what a line's "Dismiss" takes away.
@@ -205,7 +223,6 @@ private:
     MessageBar* errorBar_;
     MessageBar* statusBar_;
     QWidget* statusStrip_;
-    // Holds a focus on the status bar's "Dismiss" while the button is away.
 };
 
 }  // namespace mossbridge

@@ -34,6 +34,7 @@
 #include "AppTestSupport.h"
 #include "WriteGate.h"
 #include "DrawnPlace.h"
+#include "ErrorBarRoom.h"
 #include "Runtime/AppSection.h"
 #include "FaultyVFS.h"
 #include "Import/ImportModel.h"
@@ -496,12 +497,15 @@ void WindowMessagesTests::failureKeepsItsWarningLookAndOutlivesTheStatus() {
 
 void WindowMessagesTests::longFailureTextWrapsAndReadsWhole_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1000x680") << kSmallest;
-    QTest::newRow("1600x960") << QSize(1600, 960);
+    // Whether ten failures are more than the window has room for.
+    QTest::addColumn<bool>("tenScroll");
+    QTest::newRow("1000x680") << kSmallest << true;
+    QTest::newRow("1600x960") << QSize(1600, 960) << false;
 }
 
 void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
     QFETCH(QSize, size);
+    QFETCH(bool, tenScroll);
     AppFixture fixture;
     Window w(fixture.runtimeWithDemoLedger(), size);
     w.runtime->setSection(AppSection::transactions);
@@ -515,7 +519,7 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
         const char* name;
         int failures;
         bool scrolls;
-    } kCases[] = {{"one failure", 1, false}, {"two failures", 2, false}, {"ten failures", 10, true}};
+    } kCases[] = {{"one failure", 1, false}, {"two failures", 2, false}, {"ten failures", 10, tenScroll}};
     for (const auto& row : kCases) {
         // Each sentence on a line of its own, as the runtime joins them.
         QStringList sentences;
@@ -545,13 +549,14 @@ void WindowMessagesTests::longFailureTextWrapsAndReadsWhole() {
             QVERIFY2(area->viewport()->height() >= text->height(), qPrintable(where));
             QCOMPARE(area->height(), text->heightForWidth(area->viewport()->width()));
         } else {
-            // Shown in the bar up to its most lines; the rest is reached by scrolling, and the page keeps its room.
+            // Shown in the bar as far as the window has room, whole lines of it; the rest is reached by scrolling, and
+            // the page keeps its least height.
             QVERIFY2(area->verticalScrollBar()->isVisible(), qPrintable(where));
-            QVERIFY2(area->height() <= lineHeight * MessageBar::kMostLines, qPrintable(where));
             QVERIFY2(area->verticalScrollBar()->maximum() + area->viewport()->height() >= text->height(),
                      qPrintable(where));
-            QVERIFY2(w.window.currentScreen()->height() > w.window.height() / 2, qPrintable(where));
         }
+        const QString fault = mossbridge::testing::errorBarFault(w.window);
+        QVERIFY2(fault.isEmpty(), qPrintable(where + ": " + fault));
         // The bar is as tall as what it shows.
         QVERIFY2(bar->height() >= area->height(), qPrintable(where));
         if (row.failures == 2) mossbridge::testing::saveLightAndDark(w.window, "error-bar-two-failures-" + sizeName);
@@ -1374,9 +1379,9 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached_data() {
     QTest::newRow("1600x1200") << QSize(1600, 1200);
 }
 
-// Two lines up to one more than the bar shows without scrolling, at the smallest window and a tall one: each line is
-// whole and no wider than the bar, the bar shows whole rows up to its most lines, and Tab walks every line's
-// "Dismiss" in the lines' order, each in sight when it has the focus.
+// Two lines up to seven, at the smallest window (which lacks the room for the most) and a tall one: each line is
+// whole and no wider than the bar, the bar shows every row or, short of room, as many whole rows as the window leaves
+// it, and Tab walks every line's "Dismiss" in the lines' order, each in sight when it has the focus.
 void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
     QFETCH(QSize, size);
     AppFixture fixture;
@@ -1384,7 +1389,7 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
     w.runtime->setSection(AppSection::transactions);
     MessageBar* bar = w.window.messageBars()->errorBar();
     MessageTextArea* area = bar->textArea();
-    for (int count = 2; count <= MessageBar::kMostLines + 1; ++count) {
+    for (int count = 2; count <= 7; ++count) {
         for (int i = 0; i < count; ++i) {
             w.runtime->showNotice("line " + QString::number(i), failure("change " + QString::number(i + 1)));
         }
@@ -1396,8 +1401,6 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
         const std::vector<QPushButton*> buttons = bar->lineDismissButtons();
         QCOMPARE(labels.size(), std::size_t(count));
         QCOMPARE(buttons.size(), std::size_t(count));
-        const int lineHeight = labels.front()->fontMetrics().lineSpacing();
-        int lines = 0;
         for (int i = 0; i < count; ++i) {
             QLabel* label = labels[std::size_t(i)];
             QCOMPARE(label->text(), failure("change " + QString::number(i + 1)));
@@ -1405,15 +1408,12 @@ void WindowMessagesTests::everyLineReadsWholeAndEveryDismissIsReached() {
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
             QVERIFY2(label->mapTo(area->viewport(), QPoint(label->width(), 0)).x() <= area->viewport()->width(),
                      qPrintable(where));
-            lines += label->heightForWidth(label->width()) / lineHeight;
         }
-        // Without scrolling up to the most lines; beyond, the bar scrolls and the page keeps its room.
-        const bool scrolls = lines > MessageBar::kMostLines;
-        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
-        QVERIFY2(area->viewport()->height() <= lineHeight * MessageBar::kMostLines + buttons.front()->height() * count,
-                 qPrintable(where));
-        QVERIFY2(w.window.currentScreen()->height() > w.window.height() / 3, qPrintable(where));
-        if (!scrolls) QVERIFY2(area->viewport()->height() >= area->widget()->height(), qPrintable(where));
+        // Without scrolling while the window has room; beyond, whole rows, and the page keeps its least height.
+        const QString fault = mossbridge::testing::errorBarFault(w.window);
+        QVERIFY2(fault.isEmpty(), qPrintable(where + ": " + fault));
+        if (size.height() > 1000) QVERIFY2(!area->verticalScrollBar()->isVisible(), qPrintable(where));
+        if (count == 7 && size == kSmallest) QVERIFY2(area->verticalScrollBar()->isVisible(), qPrintable(where));
 
         // Tab walks the lines' Dismiss buttons in order, each scrolled into sight.
         buttons.front()->setFocus(Qt::TabFocusReason);
