@@ -44,6 +44,7 @@ class ErrorBarRoomTests : public QObject {
 private slots:
     void theBarTakesTheRoomTheWindowHas_data();
     void theBarTakesTheRoomTheWindowHas();
+    void everyScreenKeepsItsLeastHeightUnderTheBar();
 };
 
 void ErrorBarRoomTests::theBarTakesTheRoomTheWindowHas_data() {
@@ -137,6 +138,23 @@ void ErrorBarRoomTests::theBarTakesTheRoomTheWindowHas() {
     QVERIFY2(frames.firstFault().isEmpty(), qPrintable("lines gone: " + frames.firstFault()));
     QVERIFY2(errorBarFault(w.window).isEmpty(), qPrintable("two lines left: " + errorBarFault(w.window)));
     QVERIFY2(frames.frames() > 0, "the window painted");
+}
+
+// At the smallest window, sixteen lines on the bar: every section's screen keeps its least height under it, the window
+// keeps its size, and the bar shows whole lines, scrolling only for want of room.
+void ErrorBarRoomTests::everyScreenKeepsItsLeastHeightUnderTheBar() {
+    const QSize smallest(1000, 680);
+    AppFixture fixture;
+    Window w(fixture.runtimeWithDemoLedger(), smallest);
+    for (int at = 0; at < 16; ++at) w.runtime->showNotice("line " + QString::number(at), lineText(at));
+    for (const AppSection section : kAllSections) {
+        w.runtime->setSection(section);
+        QVERIFY(mossbridge::testing::layoutAtRest(w.window));
+        const QString where = label(section);
+        QCOMPARE(w.window.size(), smallest);
+        QVERIFY2(w.window.messageBars()->errorBar()->isVisible(), qPrintable(where));
+        QVERIFY2(errorBarFault(w.window).isEmpty(), qPrintable(where + ": " + errorBarFault(w.window)));
+    }
 }
 
 QTEST_MAIN(ErrorBarRoomTests)
