@@ -4,25 +4,24 @@
 // pane, and its status text (a confirmation) in an accent bar with a tick in the status strip at the foot of the
 // detail pane, each with a "Dismiss" button.
 //
-// The bars only show the runtime's two texts and clear them when dismissed (the error text line by line); any part
-// of the application sets them. Whatever the error text holds is shown in the error bar, never as a status. Each
-// line of the error stays until dismissed or over; the status text is cleared by the window five seconds after it was set (see MainWindow),
-// which never touches the error text.
+// The bars only show the runtime's two texts and clear them when dismissed (the error text line by line); any part of
+// the application sets them. Whatever the error text holds is shown in the error bar, never as a status. Each line of
+// the error stays until dismissed or over; the status text is cleared by the window five seconds after it was set (see
+// MainWindow), which never touches the error text.
 //
 // Where each takes its room:
-//  1. The error bar takes its own room at the top of the detail pane while it shows, so the screen below starts
-//     under it and none of its controls is covered. Its text wraps at the bar's width, each sentence on a line of
-//     its own, and is shown whole as long as the screen below keeps its least height (`MessageBarColumn::
-//     kLeastPageLines` lines of the bar's text); only a text too long for that scrolls inside the bar, whole rows of
-//     it in sight, so the page stays usable and no line is cut off. The room follows the window's height: a taller
-//     window shows more of the text without scrolling. The bar takes its new height before the window next paints, and its text is
-//     never held at another height (the room kept for a field in use is a page's, never the bar's): every line that
-//     stays is drawn whole in every frame, however its neighbours went. While the bar comes, goes or changes
-//     height, a field of the screen that has the focus keeps its place on screen: the screen's scroll area makes
-//     up for the room taken or given back (`FieldPlace::holdFocus`), as far as its range allows; so does the
-//     screen's page itself while the focus is
-//     elsewhere (on a "Dismiss" of the bar, in the sidebar), room kept blank over it where it is at its top; the rows
-//     of a list of the screen stay where they are drawn the same way, the list scrolling by as much
+//  1. The error bar takes its own room at the top of the detail pane while it shows, so the screen below starts under
+//     it and none of its controls is covered. Its text wraps at the bar's width, each sentence on a line of its own,
+//     and is shown whole as long as the screen below keeps its least height (`MessageBarColumn::kLeastPageLines` lines
+//     of the bar's text); only a text too long for that scrolls inside the bar, whole rows of it in sight, so the page
+//     stays usable and no line is cut off. The room follows the window's height: a taller window shows more of the text
+//     without scrolling. The bar takes its new height before the window next paints, and its text is never held at
+//     another height (the room kept for a field in use is a page's, never the bar's): every line that stays is drawn
+//     whole in every frame, however its neighbours went. While the bar comes, goes or changes height, a field of the
+//     screen that has the focus keeps its place on screen: the screen's scroll area makes up for the room taken or
+//     given back (`FieldPlace::holdFocus`), as far as its range allows; so does the screen's page itself while the
+//     focus is elsewhere (on a "Dismiss" of the bar, in the sidebar), room kept blank over it where it is at its top;
+//     the rows of a list of the screen stay where they are drawn the same way, the list scrolling by as much
 //     (`FieldPlace::holdLists`), where it can scroll.
 //  2. Each line of the error text (the runtime's `errorLines`: the failures that read alike share one) is dismissed
 //     on its own, and dismissing it takes away exactly the failures it showed. One line shows as one text beside one

@@ -31,8 +31,8 @@ namespace {
 // Line `at` of the bar, long (three lines or so at the smallest window) or short, each reading unlike the others.
 QString lineText(int at) {
     if (at % 2 == 1) return QStringLiteral("Mossbridge couldn't restore backup %1. Choose another backup.").arg(at);
-    return QStringLiteral("Mossbridge couldn't save change %1: the disk refused the write. Free some space or check the "
-                          "data folder, then try again. (disk I/O error while writing page 4 of the data file)")
+    return QStringLiteral("Mossbridge couldn't save change %1: the disk refused the write. Free some space or check "
+                          "the data folder, then try again. (disk I/O error while writing page 4 of the data file)")
         .arg(at);
 }
 

@@ -1498,8 +1498,8 @@ void WindowMessagesTests::theLinesLeftStayWholeInEveryFrame() {
         QVERIFY2(frames.firstFault().isEmpty(), qPrintable(where + ": " + frames.firstFault()));
         QVERIFY2(WholeLines::faultNow(bar).isEmpty(), qPrintable(where + ": " + WholeLines::faultNow(bar)));
         QVERIFY2(frames.frames() > 0, "the window painted");
-        // A line dismissed before leaves the bar growing for new ones (short of its most lines): three lines, then two,
-        // then one again.
+        // A line dismissed before leaves the bar growing for new ones (while the window has room): three lines, then
+        // two, then one again.
         w.runtime->showNotice("third", QStringLiteral("Mossbridge couldn't save the category."));
         w.runtime->showNotice("fourth", shortLine + " Try another backup.");
         QVERIFY(mossbridge::testing::layoutAtRest(w.window));
