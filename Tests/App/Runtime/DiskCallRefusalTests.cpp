@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "LedgerAsSeen.h"
 #include "OtherProgramLock.h"
 #include "RoundShare.h"
+#include "StoreTestSupport.h"
 #include "TransactionsTestLedger.h"
 #include "../Import/ImportTestSupport.h"
 #include "Import/ImportModel.h"
@@ -34,6 +36,7 @@
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
+#include "Transactions/SingleTransactionDetail.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -216,6 +219,7 @@ private slots:
     void aSyncRenameOrLockTheDiskRefusesIsToldByItsAct();
     void anotherProgramsLockIsToldAsThatProgramsOnItsFile_data();
     void anotherProgramsLockIsToldAsThatProgramsOnItsFile();
+    void aKeptBankLineTheDiskWontGiveIsSaidWhereTheLineGoes();
 };
 
 void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data() {
@@ -532,6 +536,53 @@ void DiskCallRefusalTests::anotherProgramsLockIsToldAsThatProgramsOnItsFile() {
         QCOMPARE(editAndWait(*round.runtime, noteOnTransaction(2, "once it is let go", round.fixture.now())),
                  std::optional<bool>(true));
     }
+}
+
+// The bank's line kept for an imported row is read from the data file away from the window. A read the disk refuses
+// is said where the line goes, and is not taken for a row without a line: the next look, the disk back, shows it.
+void DiskCallRefusalTests::aKeptBankLineTheDiskWontGiveIsSaidWhereTheLineGoes() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    const LedgerTransaction* imported = nullptr;
+    for (const LedgerTransaction& t : runtime->ledger().transactions) {
+        if (t.batchID) {
+            imported = &t;
+            break;
+        }
+    }
+    QVERIFY(imported);
+    const std::string kept = "02/03/2026,COFFEE ROASTERS,-4.50";
+    mossbridge::testing::executeSQL(runtime->dataFile().toStdString(),
+                                    "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES ('" +
+                                        imported->batchID->text() + "', " + std::to_string(imported->sourceLine) +
+                                        ", '" + kept + "')");
+    const auto unreadSaid = [](const SingleTransactionDetail& detail) {
+        const auto* said = detail.findChild<QLabel*>(QStringLiteral("sourceLineUnread"));
+        return said ? said->text() : QString();
+    };
+    {
+        DiskCalls disk;
+        disk.refuse(DiskCalls::kReads,
+                    [dataFile = canonical(fixture.dataFile())](std::string_view path) {
+                        return path.starts_with(dataFile);
+                    },
+                    1, /*sticky=*/true);
+        SingleTransactionDetail detail(*runtime, *imported);
+        QSignalSpy read(&detail, &SingleTransactionDetail::sourceLineRead);
+        QVERIFY(QTest::qWaitFor([&] { return detail.sourceLineLoaded(); }, 30000));
+        disk.stop();
+        QVERIFY2(disk.refused() > 0, "no read was refused");
+        QCOMPARE(unreadSaid(detail), QStringLiteral("Mossbridge couldn't read the bank's line from the data file. Your "
+                                                    "data isn't affected. Check that the disk is connected, then select "
+                                                    "the transaction again."));
+        QVERIFY(detail.sourceLineText().isEmpty());
+        QCOMPARE(read.count(), 0);
+    }
+    SingleTransactionDetail again(*runtime, *imported);
+    QVERIFY(QTest::qWaitFor([&] { return again.sourceLineLoaded(); }, 30000));
+    QCOMPARE(again.sourceLineText(), QString::fromStdString(kept));
+    QVERIFY(unreadSaid(again).isEmpty());
 }
 
 QTEST_MAIN(DiskCallRefusalTests)
