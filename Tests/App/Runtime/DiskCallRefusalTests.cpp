@@ -393,7 +393,8 @@ void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_da
 }
 
 void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile() {
-    sweepRefusals(DiskCalls::kWrites | DiskCalls::kSyncs);
+    // A sync refused is told as its own act (below).
+    sweepRefusals(DiskCalls::kWrites);
 }
 
 void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() {
