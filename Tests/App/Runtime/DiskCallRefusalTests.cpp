@@ -390,6 +390,25 @@ void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_da
         << int(Work::safetyBackup) << int(Refused::newBackup)
         << QString(LedgerRuntime::kImportBackupFailed) + writeNew +
                "Check that the disk is connected and not full or read-only, then try again.";
+    const QString checkRoom = QStringLiteral("Check that the disk is connected and not full or read-only, then ");
+    QTest::newRow("a large save") << int(Work::largeSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the removal: the disk refused to let it write to the "
+                                     "data file. " + checkRoom;
+    QTest::newRow("the daily backup") << int(Work::dailyBackup) << int(Refused::newBackup)
+                                      << "Mossbridge couldn't make its daily backup: " + writeNew +
+                                             "Your data is saved and isn't affected. Check that the disk is connected "
+                                             "and not full or read-only;";
+    QTest::newRow("Undo Import's backup")
+        << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: " + writeNew + checkRoom;
+    QTest::newRow("a restore, the before-restore backup")
+        << int(Work::restore) << int(Refused::newBackup)
+        << "Mossbridge couldn't restore %1, and your data is as it was, as is that backup: it couldn't first back up "
+           "your data as it is now: " + writeNew + checkRoom;
+    QTest::newRow("a restore, its copy of the chosen backup")
+        << int(Work::restore) << int(Refused::restoringCopy)
+        << "Mossbridge couldn't restore %1, and your data is as it was, as is that backup: the disk refused to let it "
+           "put %1 in place. " + checkRoom;
 }
 
 void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile() {
@@ -445,6 +464,14 @@ void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() 
         << renames << int(Work::safetyBackup) << int(Refused::newBackup)
         << QString(LedgerRuntime::kImportBackupFailed) + "the disk refused to let it put the new backup in place. " +
                connected;
+    QTest::newRow("the daily backup, the new backup's rename into place")
+        << renames << int(Work::dailyBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make its daily backup: the disk refused to let it put the new backup in place. " +
+               saved + "Check that the disk is connected;";
+    QTest::newRow("Undo Import's backup, the new backup's rename into place")
+        << renames << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: the disk refused to let it put the "
+           "new backup in place. " + connected;
     QTest::newRow("a restore, the before-restore backup's rename into place")
         << renames << int(Work::restore) << int(Refused::newBackup)
         << restoreRefused + firstBackup + "the disk refused to let it put the new backup in place. " + connected;
@@ -463,6 +490,12 @@ void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() 
     QTest::newRow("Back Up Now, a lock of the data file")
         << locks << int(Work::backUpNow) << int(Refused::dataFile)
         << "Mossbridge couldn't make the backup: the disk wouldn't let it lock the data file. " + saved + connected;
+    QTest::newRow("the import's safety backup, a lock of the data file")
+        << locks << int(Work::safetyBackup) << int(Refused::dataFile)
+        << QString(LedgerRuntime::kImportBackupFailed) + "the disk wouldn't let it lock the data file. " + connected;
+    QTest::newRow("a large save, a lock of the data file")
+        << locks << int(Work::largeSave) << int(Refused::dataFile)
+        << "Mossbridge couldn't save the removal: the disk wouldn't let it lock the data file. " + connected;
     QTest::newRow("a restore, a lock of the chosen backup")
         << locks << int(Work::restore) << int(Refused::chosenBackup)
         << restoreRefused + "the disk refused to let it lock %1. " + connected;
