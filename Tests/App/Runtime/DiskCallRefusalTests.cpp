@@ -66,6 +66,7 @@ enum class Refused {
     newBackup,     // the copy a backup is making, read back to check it
     chosenBackup,  // the backup chosen for a restore
     restoringCopy, // a restore's copy of the chosen backup, before it is put in place
+    backupsFolder, // the folder of the backups itself, whose names a sync keeps
 };
 
 
@@ -291,6 +292,10 @@ static void sweepRefusals(unsigned calls) {
                 };
             case Refused::restoringCopy:
                 return [](std::string_view path) { return path.ends_with(".restoring-copy"); };
+            case Refused::backupsFolder:
+                return [folder = canonical(round.fixture.backupsFolder())](std::string_view path) {
+                    return path == folder;
+                };
             case Refused::chosenBackup:
                 break;
         }
@@ -453,6 +458,10 @@ void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() 
     QTest::newRow("a restore, a sync of the before-restore backup")
         << syncs << int(Work::restore) << int(Refused::newBackup)
         << restoreRefused + firstBackup + unconfirmed + "the new backup. " + connected;
+    QTest::newRow("Back Up Now, a sync of the backups folder")
+        << syncs << int(Work::backUpNow) << int(Refused::backupsFolder)
+        << "Mossbridge couldn't make the backup: the disk didn't confirm that it kept the changes to its backups "
+           "folder. " + saved + connected;
     QTest::newRow("a restore, a sync of its copy of the chosen backup")
         << syncs << int(Work::restore) << int(Refused::restoringCopy)
         << restoreRefused + "the disk refused to let it put %1 in place. " + connected;
