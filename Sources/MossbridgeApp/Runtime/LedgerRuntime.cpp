@@ -392,7 +392,7 @@ void LedgerRuntime::adoptLedger(Ledger ledger) {
 namespace {
 
 // What a file step that failed did to its file (the filesystem_error's operation, which leads its text).
-enum class FileStep { write, read, lock };
+enum class FileStep { write, read, lock, open, sync, folderSync, rename };
 FileStep stepOf(const fs::filesystem_error& error) {
     const std::string_view text = error.what();
     const auto leads = [text](std::string_view operation) {
@@ -401,6 +401,10 @@ FileStep stepOf(const fs::filesystem_error& error) {
     };
     if (leads("lock: ")) return FileStep::lock;
     if (leads("read: ")) return FileStep::read;
+    if (leads("open for sync: ")) return FileStep::open;
+    if (leads("fsync: ")) return FileStep::sync;
+    if (leads("sync folder: ")) return FileStep::folderSync;
+    if (leads("rename: ") || leads("link: ")) return FileStep::rename;
     return FileStep::write;
 }
 
@@ -418,22 +422,44 @@ QString fileAsKnown(const fs::path& file, const QString& backup) {
     return QStringLiteral("a file in its data folder");
 }
 
-// What the disk kept it from doing to `file`, as in "the disk refused to let it " + this: reading, writing or locking
-// the file, or, for the copy a restore puts in place of the data file, putting the backup in place, the backup named
-// as the user chose it (or as the backup it was restoring, when a restore cut short is carried through at an opening).
-QString stepOn(const fs::path& file, FileStep done, const QString& backup) {
+// A folder whose sync the disk refused, as the user knows it: the backups folder, else the data folder.
+QString folderAsKnown(const fs::path& folder) {
+    return folder.filename() == LedgerStore::kBackupFolderName ? QStringLiteral("its backups folder")
+                                                               : QStringLiteral("its data folder");
+}
+
+// What the disk kept it from doing to `file`, as in "the disk refused to let it " + this: reading, writing, locking
+// or opening the file, making sure it was kept, or putting it in place; the copy a restore puts in place of the data
+// file is the backup put in place, the backup named as the user chose it (or as the backup it was restoring, when a
+// restore cut short is carried through at an opening), and the data file renamed to the replaced name is the data
+// file set aside. `to` is where a rename was to put the file.
+QString stepOn(const fs::path& file, FileStep done, const QString& backup, const fs::path& to = {}) {
     const std::string name = file.filename().string();
     if (name.starts_with(LedgerRuntime::kDataFileName) &&
         name.substr(std::string_view(LedgerRuntime::kDataFileName).size()).starts_with(".restoring")) {
         return "put " + (backup.isEmpty() ? QStringLiteral("the backup it was restoring") : backup) + " in place";
     }
-    const char* verb = done == FileStep::lock ? "lock " : done == FileStep::read ? "read " : "write to ";
-    return verb + fileAsKnown(file, backup);
+    switch (done) {
+        case FileStep::lock: return "lock " + fileAsKnown(file, backup);
+        case FileStep::read: return "read " + fileAsKnown(file, backup);
+        case FileStep::open: return "open " + fileAsKnown(file, backup);
+        case FileStep::sync: return "make sure it kept " + fileAsKnown(file, backup);
+        case FileStep::folderSync: return "make sure it kept the changes to " + folderAsKnown(file);
+        case FileStep::rename:
+            if (to.filename().string().starts_with("Mossbridge.replaced.sqlite")) {
+                return "set " + fileAsKnown(file, backup) + " aside";
+            }
+            return "put " + fileAsKnown(file, backup) + " in place";
+        case FileStep::write: break;
+    }
+    return "write to " + fileAsKnown(file, backup);
 }
 
 const QString kCheckTheDisk = QStringLiteral("Check that the disk is connected and not full or read-only");
 const QString kCheckWritable = QStringLiteral("Check that the disk is connected and not read-only");
 const QString kCheckConnected = QStringLiteral("Check that the disk is connected");
+// A sync the disk refused: what was written may not be kept.
+const QString kDidNotConfirm = QStringLiteral("the disk didn't confirm that it kept what was written to ");
 
 // What SQLite's extended result code says happened to `file` (as the user knows it), for a failure that is the disk's
 // or the file's. A lock not to be had is another program's only when another program held one (`heldElsewhere`);
@@ -471,6 +497,10 @@ BackupTrouble troubleOfCode(int code, const QString& file, bool heldElsewhere) {
                 case SQLITE_IOERR_SHMMAP:
                 case SQLITE_IOERR_SHMSIZE:
                     return {"the disk refused to let it open " + file, {}, kCheckTheDisk};
+                case SQLITE_IOERR_FSYNC:
+                case SQLITE_IOERR_DIR_FSYNC:
+                    // Written, but the disk would not say it kept it: no room or write access is in question.
+                    return {kDidNotConfirm + file, {}, kCheckConnected};
                 default:
                     return {"the disk refused to let it write to " + file, {}, kCheckTheDisk};
             }
@@ -504,7 +534,7 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const fs::path& file = fileError->path1();
         const FileStep done = stepOf(*fileError);
-        const QString step = stepOn(file, done, backup);
+        const QString step = stepOn(file, done, backup, fileError->path2());
         switch (fileError->code().value()) {
             case ENOSPC:
             case EDQUOT:
@@ -521,9 +551,17 @@ BackupTrouble backupTrouble(const std::exception& error, const QString& backup) 
                             : QStringLiteral("a file is in the place of its data folder"),
                         {}, "Move that file out of the way"};
             default:
-                // A read or a lock not had asks nothing of the disk's room: only that it answers.
+                // Written, but not confirmed kept: said as such, whatever the file.
+                if (done == FileStep::sync && !step.startsWith("put ")) {
+                    return {kDidNotConfirm + fileAsKnown(file, backup), {}, kCheckConnected};
+                }
+                if (done == FileStep::folderSync) {
+                    return {"the disk didn't confirm that it kept the changes to " + folderAsKnown(file), {},
+                            kCheckConnected};
+                }
+                // A read, a lock, a sync or a rename not done asks nothing of the disk's room: only that it answers.
                 return {"the disk refused to let it " + step, {},
-                        done == FileStep::write ? kCheckTheDisk : kCheckConnected};
+                        done == FileStep::write || done == FileStep::open ? kCheckTheDisk : kCheckConnected};
         }
     }
     const auto* storeError = dynamic_cast<const StoreError*>(&error);

@@ -181,6 +181,8 @@ private:
     DetailWrites& writes() const;
     void readSourceLine(std::optional<SourceLine> known);
     void showSourceLine(const SourceLine& line);
+    // Says, where the line goes, that the data file could not be read for it.
+    void showSourceLineUnread();
 
     LedgerRuntime& runtime_;
     LedgerTransaction transaction_;
@@ -224,7 +226,7 @@ private:
     FocusSpot* explainSpot_ = nullptr;
     FileLineText* sourceLine_ = nullptr;
     bool sourceLineLoaded_ = false;
-    QFutureWatcher<std::optional<std::string>>* sourceWatcher_ = nullptr;
+    QFutureWatcherBase* sourceWatcher_ = nullptr;  // the read of the kept line under way
     std::vector<Part> parts_;
     MerchantIconView* headerIcon_ = nullptr;
     QLabel* headerName_ = nullptr;

@@ -65,11 +65,25 @@ QString details(const TransactionDetails& d, const std::string& currency) {
            qt(d.description);
 }
 
+// The kept bank line of an imported row, as read away from the GUI thread: the line (none when the file keeps none
+// for the row), or that the file could not be read for it.
+struct KeptLine {
+    std::optional<std::string> line;
+    bool unread = false;
+};
+
+// Said in place of the line when the data file could not be read for it; nothing of the data is touched by a read.
+constexpr const char* kKeptLineUnread =
+    "Mossbridge couldn't read the bank's line from the data file. Your data isn't affected. Check that the disk is "
+    "connected, then select the transaction again.";
+
 // The kept bank line of an imported row, read from the data file over a read-only connection of its own, so
-// that no store or runtime object is touched away from the GUI thread.
-std::optional<std::string> readKeptLine(const std::string& dataFile, const std::string& batchID, std::int64_t lineNumber) {
+// that no store or runtime object is touched away from the GUI thread. A row the file keeps no line for is no
+// failure; a file not opened, a table not read or a read the disk refused is, and is said.
+KeptLine readKeptLine(const std::string& dataFile, const std::string& batchID, std::int64_t lineNumber) {
     sqlite3* db = nullptr;
-    std::optional<std::string> result;
+    KeptLine result;
+    result.unread = true;
     if (sqlite3_open_v2(dataFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* query = nullptr;
@@ -77,9 +91,13 @@ std::optional<std::string> readKeptLine(const std::string& dataFile, const std::
                                nullptr) == SQLITE_OK) {
             sqlite3_bind_text(query, 1, batchID.c_str(), static_cast<int>(batchID.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(query, 2, lineNumber);
-            if (sqlite3_step(query) == SQLITE_ROW) {
+            const int stepped = sqlite3_step(query);
+            if (stepped == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-                if (text) result = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query, 0)));
+                if (text) result.line = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query, 0)));
+                result.unread = false;
+            } else if (stepped == SQLITE_DONE) {
+                result.unread = false;
             }
         }
         sqlite3_finalize(query);
@@ -394,13 +412,19 @@ void SingleTransactionDetail::readSourceLine(std::optional<SourceLine> known) {
         return;
     }
     sourceLineLoaded_ = false;
-    sourceWatcher_ = new QFutureWatcher<std::optional<std::string>>(this);
-    connect(sourceWatcher_, &QFutureWatcher<std::optional<std::string>>::finished, this, [this] {
-        const SourceLine kept = sourceWatcher_->result();
-        showSourceLine(kept);
-        emit sourceLineRead(transaction_.id, kept);
+    auto* watcher = new QFutureWatcher<KeptLine>(this);
+    sourceWatcher_ = watcher;
+    connect(watcher, &QFutureWatcher<KeptLine>::finished, this, [this, watcher] {
+        const KeptLine kept = watcher->result();
+        if (kept.unread) {
+            // Said where the line goes, and not kept as the transaction's line: a later look reads it again.
+            showSourceLineUnread();
+            return;
+        }
+        showSourceLine(kept.line);
+        emit sourceLineRead(transaction_.id, kept.line);
     });
-    sourceWatcher_->setFuture(QtConcurrent::run(readKeptLine, utf8(runtime_.dataFile()), transaction_.batchID->text(),
+    watcher->setFuture(QtConcurrent::run(readKeptLine, utf8(runtime_.dataFile()), transaction_.batchID->text(),
                                                 transaction_.sourceLine));
 }
 
@@ -410,6 +434,16 @@ void SingleTransactionDetail::showSourceLine(const SourceLine& line) {
         sourceLine_->setText(qt(*line));
         sourceLine_->setVisible(true);
     }
+}
+
+void SingleTransactionDetail::showSourceLineUnread() {
+    sourceLineLoaded_ = true;
+    QWidget* box = sourceLine_->parentWidget();
+    auto* rows = box ? qobject_cast<QBoxLayout*>(box->layout()) : nullptr;
+    if (!rows || box->findChild<QLabel*>(QStringLiteral("sourceLineUnread"))) return;
+    QLabel* said = caption(QString::fromUtf8(kKeptLineUnread), box);
+    said->setObjectName(QStringLiteral("sourceLineUnread"));
+    rows->insertWidget(rows->indexOf(sourceLine_) + 1, said);
 }
 
 QString SingleTransactionDetail::sourceLineText() const { return sourceLine_ ? sourceLine_->text() : QString(); }

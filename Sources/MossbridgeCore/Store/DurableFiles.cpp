@@ -56,10 +56,11 @@ private:
 void syncPath(const fs::path& path, int flags) {
     FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (fd.get() < 0) throwErrno("open for sync", path, errno);
-    if (const int error = refused((flags & O_DIRECTORY) != 0 ? FileStep::folderSync : FileStep::sync, path)) {
-        throwErrno("fsync", path, error);
-    }
-    if (::fsync(fd.get()) != 0) throwErrno("fsync", path, errno);
+    // A folder's sync is told apart from a file's: what it was to keep is the folder's names, not a file's contents.
+    const bool folder = (flags & O_DIRECTORY) != 0;
+    const char* what = folder ? "sync folder" : "fsync";
+    if (const int error = refused(folder ? FileStep::folderSync : FileStep::sync, path)) throwErrno(what, path, error);
+    if (::fsync(fd.get()) != 0) throwErrno(what, path, errno);
 }
 
 }  // namespace

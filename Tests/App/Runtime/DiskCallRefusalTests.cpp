@@ -1,9 +1,10 @@
-// The disk refusing its calls where a disk does: the C library's read and pread (and write, pwrite, fsync, fdatasync)
-// answer EIO beneath SQLite's own file system and beneath the application's own copies, on one named file. Each kind of
-// store work is told by the act the disk refused and the file it refused it on, as the user knows the file, with the
-// advice for that act: a read is never told as a write, nor sent to check for a full or read-only disk, and a file the
-// disk gave nothing of is never called damaged or "couldn't be read as expected". The file and the backup are whole
-// throughout.
+// The disk refusing its calls where a disk does: the C library's read and pread (and write, pwrite, fsync, fdatasync,
+// rename, link and fcntl's locks) answer EIO beneath SQLite's own file system and beneath the application's own copies,
+// on one named file. Each kind of store work is told by the act the disk refused and the file it refused it on, as the
+// user knows the file, with the advice for that act: a read, a sync, a rename or a lock is never told as a write, nor
+// sent to check for a full or read-only disk, and a file the disk gave nothing of is never called damaged or "couldn't
+// be read as expected". The file and the backup are whole throughout, and what a start then reads is what the window
+// showed. Another program's lock on a file of the data folder is told as that program's, naming the file.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,7 +26,9 @@
 #include "CardExport.h"
 #include "DiskCalls.h"
 #include "LedgerAsSeen.h"
+#include "OtherProgramLock.h"
 #include "RoundShare.h"
+#include "StoreTestSupport.h"
 #include "TransactionsTestLedger.h"
 #include "../Import/ImportTestSupport.h"
 #include "Import/ImportModel.h"
@@ -32,6 +36,7 @@
 #include "Runtime/LedgerRuntime.h"
 #include "Store/BackupManager.h"
 #include "Store/LedgerStore.h"
+#include "Transactions/SingleTransactionDetail.h"
 
 using namespace mossbridge;
 using mossbridge::testing::AppFixture;
@@ -60,6 +65,8 @@ enum class Refused {
     dataFile,      // the data file and its log
     newBackup,     // the copy a backup is making, read back to check it
     chosenBackup,  // the backup chosen for a restore
+    restoringCopy, // a restore's copy of the chosen backup, before it is put in place
+    backupsFolder, // the folder of the backups itself, whose names a sync keeps
 };
 
 
@@ -209,6 +216,11 @@ private slots:
     void aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile();
     void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_data();
     void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile();
+    void aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data();
+    void aSyncRenameOrLockTheDiskRefusesIsToldByItsAct();
+    void anotherProgramsLockIsToldAsThatProgramsOnItsFile_data();
+    void anotherProgramsLockIsToldAsThatProgramsOnItsFile();
+    void aKeptBankLineTheDiskWontGiveIsSaidWhereTheLineGoes();
 };
 
 void DiskCallRefusalTests::aReadTheDiskRefusesIsToldAsARefusedReadOfItsFile_data() {
@@ -266,7 +278,8 @@ static void sweepRefusals(unsigned calls) {
     QFETCH(int, refused);
     QFETCH(QString, saying);
     const auto kind = static_cast<Work>(work);
-    const bool reads = calls == DiskCalls::kReads;
+    // A refusal of anything but a write asks nothing of the disk's room or write access.
+    const bool noWrite = (calls & DiskCalls::kWrites) == 0;
     const auto filesOf = [refused](const Round& round) -> DiskCalls::Files {
         switch (static_cast<Refused>(refused)) {
             case Refused::dataFile:
@@ -276,6 +289,12 @@ static void sweepRefusals(unsigned calls) {
             case Refused::newBackup:
                 return [](std::string_view path) {
                     return fs::path(path).filename().string().starts_with(".backup-in-progress-");
+                };
+            case Refused::restoringCopy:
+                return [](std::string_view path) { return path.ends_with(".restoring-copy"); };
+            case Refused::backupsFolder:
+                return [folder = canonical(round.fixture.backupsFolder())](std::string_view path) {
+                    return path == folder;
                 };
             case Refused::chosenBackup:
                 break;
@@ -330,8 +349,9 @@ static void sweepRefusals(unsigned calls) {
                                       "disk image", "Input/output"}) {
                 QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
             }
-            // A read refused is no write, and asks nothing of the disk's room or write access.
-            if (reads) {
+            // A read, a sync, a rename or a lock refused is no write, and asks nothing of the disk's room or write
+            // access.
+            if (noWrite) {
                 for (const char* wrong : {"write to", "full or read-only"}) {
                     QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
                 }
@@ -344,6 +364,15 @@ static void sweepRefusals(unsigned calls) {
                 QVERIFY2(mossbridge::testing::asSeen(round.runtime->ledger()) == round.before,
                          (said + ": the data changed").c_str());
             }
+        }
+        // Nothing is lost: once the disk answers again, a start reads what the window showed.
+        if (round.runtime->store()) {
+            const mossbridge::testing::SeenLedger shown = mossbridge::testing::asSeen(round.runtime->ledger());
+            round.runtime.reset();
+            auto again = round.fixture.runtime();
+            QVERIFY2(waitForWorker(*again) && again->store(), (said + ": a start doesn't open the file").c_str());
+            QVERIFY2(mossbridge::testing::asSeen(again->ledger()) == shown,
+                     (said + ": a start reads another ledger than the window showed").c_str());
         }
     }
 }
@@ -366,10 +395,237 @@ void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile_da
         << int(Work::safetyBackup) << int(Refused::newBackup)
         << QString(LedgerRuntime::kImportBackupFailed) + writeNew +
                "Check that the disk is connected and not full or read-only, then try again.";
+    const QString checkRoom = QStringLiteral("Check that the disk is connected and not full or read-only, then ");
+    QTest::newRow("a large save") << int(Work::largeSave) << int(Refused::dataFile)
+                                  << "Mossbridge couldn't save the removal: the disk refused to let it write to the "
+                                     "data file. " + checkRoom;
+    QTest::newRow("the daily backup") << int(Work::dailyBackup) << int(Refused::newBackup)
+                                      << "Mossbridge couldn't make its daily backup: " + writeNew +
+                                             "Your data is saved and isn't affected. Check that the disk is connected "
+                                             "and not full or read-only;";
+    QTest::newRow("Undo Import's backup")
+        << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: " + writeNew + checkRoom;
+    QTest::newRow("a restore, the before-restore backup")
+        << int(Work::restore) << int(Refused::newBackup)
+        << "Mossbridge couldn't restore %1, and your data is as it was, as is that backup: it couldn't first back up "
+           "your data as it is now: " + writeNew + checkRoom;
+    QTest::newRow("a restore, its copy of the chosen backup")
+        << int(Work::restore) << int(Refused::restoringCopy)
+        << "Mossbridge couldn't restore %1, and your data is as it was, as is that backup: the disk refused to let it "
+           "put %1 in place. " + checkRoom;
 }
 
 void DiskCallRefusalTests::aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile() {
-    sweepRefusals(DiskCalls::kWrites | DiskCalls::kSyncs);
+    // A sync refused is told as its own act (below).
+    sweepRefusals(DiskCalls::kWrites);
+}
+
+void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() {
+    QTest::addColumn<unsigned>("calls");
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("saying");
+    const QString unconfirmed = QStringLiteral("the disk didn't confirm that it kept what was written to ");
+    const QString saved = QStringLiteral("Your data is saved and isn't affected. ");
+    const QString connected = QStringLiteral("Check that the disk is connected, then try again.");
+    const QString restoreRefused =
+        QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: ");
+    const QString firstBackup = QStringLiteral("it couldn't first back up your data as it is now: ");
+    const unsigned syncs = DiskCalls::kSyncs;
+    const unsigned renames = DiskCalls::kRenames;
+    const unsigned locks = DiskCalls::kLocks;
+    QTest::newRow("a small save, a sync of the data file")
+        << syncs << int(Work::smallSave) << int(Refused::dataFile)
+        << "Mossbridge couldn't save the note: " + unconfirmed + "the data file. " + connected;
+    QTest::newRow("a large save, a sync of the data file")
+        << syncs << int(Work::largeSave) << int(Refused::dataFile)
+        << "Mossbridge couldn't save the removal: " + unconfirmed + "the data file. " + connected;
+    QTest::newRow("Back Up Now, a sync of the new backup")
+        << syncs << int(Work::backUpNow) << int(Refused::newBackup)
+        << "Mossbridge couldn't make the backup: " + unconfirmed + "the new backup. " + saved + connected;
+    QTest::newRow("the daily backup, a sync of the new backup")
+        << syncs << int(Work::dailyBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make its daily backup: " + unconfirmed + "the new backup. " + saved +
+               "Check that the disk is connected;";
+    QTest::newRow("the import's safety backup, a sync of the new backup")
+        << syncs << int(Work::safetyBackup) << int(Refused::newBackup)
+        << QString(LedgerRuntime::kImportBackupFailed) + unconfirmed + "the new backup. " + connected;
+    QTest::newRow("Undo Import's backup, a sync of the new backup")
+        << syncs << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: " + unconfirmed +
+               "the new backup. " + connected;
+    QTest::newRow("a restore, a sync of the before-restore backup")
+        << syncs << int(Work::restore) << int(Refused::newBackup)
+        << restoreRefused + firstBackup + unconfirmed + "the new backup. " + connected;
+    QTest::newRow("Back Up Now, a sync of the backups folder")
+        << syncs << int(Work::backUpNow) << int(Refused::backupsFolder)
+        << "Mossbridge couldn't make the backup: the disk didn't confirm that it kept the changes to its backups "
+           "folder. " + saved + connected;
+    QTest::newRow("a restore, a sync of its copy of the chosen backup")
+        << syncs << int(Work::restore) << int(Refused::restoringCopy)
+        << restoreRefused + "the disk refused to let it put %1 in place. " + connected;
+    QTest::newRow("Back Up Now, the new backup's rename into place")
+        << renames << int(Work::backUpNow) << int(Refused::newBackup)
+        << "Mossbridge couldn't make the backup: the disk refused to let it put the new backup in place. " + saved +
+               connected;
+    QTest::newRow("the import's safety backup, the new backup's rename into place")
+        << renames << int(Work::safetyBackup) << int(Refused::newBackup)
+        << QString(LedgerRuntime::kImportBackupFailed) + "the disk refused to let it put the new backup in place. " +
+               connected;
+    QTest::newRow("the daily backup, the new backup's rename into place")
+        << renames << int(Work::dailyBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make its daily backup: the disk refused to let it put the new backup in place. " +
+               saved + "Check that the disk is connected;";
+    QTest::newRow("Undo Import's backup, the new backup's rename into place")
+        << renames << int(Work::undoImportBackup) << int(Refused::newBackup)
+        << "Mossbridge couldn't make a backup first, so the import was not undone: the disk refused to let it put the "
+           "new backup in place. " + connected;
+    QTest::newRow("a restore, the before-restore backup's rename into place")
+        << renames << int(Work::restore) << int(Refused::newBackup)
+        << restoreRefused + firstBackup + "the disk refused to let it put the new backup in place. " + connected;
+    QTest::newRow("a restore, the rename that puts the chosen backup in place")
+        << renames << int(Work::restore) << int(Refused::restoringCopy)
+        << restoreRefused + "the disk refused to let it put %1 in place. " + connected;
+    // SQLite's file system answers a refused lock of the log index as a lock another holds; the system's table of
+    // locks then tells it was the disk's.
+    QTest::newRow("the opening, a lock of the data file")
+        << locks << int(Work::opening) << int(Refused::dataFile)
+        << QStringLiteral("Mossbridge couldn't open its data file: the disk refused to let it lock the data file. Check "
+                          "that the disk is connected, then ");
+    QTest::newRow("a small save, a lock of the data file")
+        << locks << int(Work::smallSave) << int(Refused::dataFile)
+        << "Mossbridge couldn't save the note: the disk wouldn't let it lock the data file. " + connected;
+    QTest::newRow("Back Up Now, a lock of the data file")
+        << locks << int(Work::backUpNow) << int(Refused::dataFile)
+        << "Mossbridge couldn't make the backup: the disk wouldn't let it lock the data file. " + saved + connected;
+    QTest::newRow("the import's safety backup, a lock of the data file")
+        << locks << int(Work::safetyBackup) << int(Refused::dataFile)
+        << QString(LedgerRuntime::kImportBackupFailed) + "the disk wouldn't let it lock the data file. " + connected;
+    QTest::newRow("a large save, a lock of the data file")
+        << locks << int(Work::largeSave) << int(Refused::dataFile)
+        << "Mossbridge couldn't save the removal: the disk wouldn't let it lock the data file. " + connected;
+    QTest::newRow("a restore, a lock of the chosen backup")
+        << locks << int(Work::restore) << int(Refused::chosenBackup)
+        << restoreRefused + "the disk refused to let it lock %1. " + connected;
+}
+
+void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct() {
+    QFETCH(unsigned, calls);
+    sweepRefusals(calls);
+}
+
+void DiskCallRefusalTests::anotherProgramsLockIsToldAsThatProgramsOnItsFile_data() {
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("refused");
+    // The byte the other program locks from, and how many (0: to the end of the file and beyond, the whole file).
+    QTest::addColumn<long>("start");
+    QTest::addColumn<long>("length");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("the opening, the data file held whole")
+        << int(Work::opening) << int(Refused::dataFile) << 0L << 0L
+        << QStringLiteral("Mossbridge couldn't open its data file: another program is using the data file. Close it, "
+                          "then quit and reopen Mossbridge.");
+    QTest::newRow("a small save, the log index's write lock held")
+        << int(Work::smallSave) << int(Refused::dataFile) << 120L << 1L
+        << QStringLiteral("Mossbridge couldn't save the note: another program is using the data file. Close it, then "
+                          "try again.");
+    QTest::newRow("a restore, the chosen backup held whole")
+        << int(Work::restore) << int(Refused::chosenBackup) << 0L << 0L
+        << QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: another "
+                          "program is using %1. Close it, then try again.");
+}
+
+// Another program (a process of its own) holds a write lock on a file of the data folder while the work runs: the work
+// is refused, told as that program's on that file, nothing changes, and once the program lets go the work goes through.
+void DiskCallRefusalTests::anotherProgramsLockIsToldAsThatProgramsOnItsFile() {
+    QFETCH(int, work);
+    QFETCH(int, refused);
+    QFETCH(long, start);
+    QFETCH(long, length);
+    QFETCH(QString, saying);
+    const auto kind = static_cast<Work>(work);
+    Round round;
+    QVERIFY(round.prepare(kind));
+    std::string file = round.fixture.dataFile().toStdString();
+    if (static_cast<Refused>(refused) == Refused::chosenBackup) file = round.backup->url.string();
+    // A lock of the data file's log index is taken on the index: it exists once the file is open.
+    if (kind == Work::smallSave) file += "-shm";
+    std::optional<mossbridge::testing::OtherProgramLock> other;
+    const auto take = [&other, &file, start, length] { other.emplace(file, start, length); };
+    // A save is asked for behind a restore (see Round::run): the other program takes its lock once the restore is done.
+    const std::optional<bool> told = round.run(kind, take);
+    QVERIFY2(other && other->holds(), "the other program took no lock");
+    QCOMPARE(told, std::optional<bool>(false));
+    QVERIFY(round.runtime && waitForWorker(*round.runtime));
+    const QString bar = round.runtime->errorMessage();
+    QVERIFY2(bar.contains(saying.contains("%1") ? saying.arg(round.backupNamed()) : saying), qPrintable(bar));
+    for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+        for (const char* wrong : {"damaged", "as expected", "the disk", "I/O error", "database is locked"}) {
+            QVERIFY2(!line.contains(QLatin1String(wrong)), qPrintable(QString(wrong) + ": " + line));
+        }
+    }
+    other.reset();
+    // Read once the program let go of it: the chosen backup is as it was made.
+    if (kind == Work::restore) QVERIFY(LedgerStore::verify(round.backup->url));
+    // The program gone, the work goes through.
+    if (kind == Work::opening) {
+        round.runtime = round.fixture.runtime();
+        QVERIFY(waitForWorker(*round.runtime));
+        QVERIFY(round.runtime->store());
+    } else if (kind == Work::restore) {
+        QCOMPARE(round.run(kind, [] {}), std::optional<bool>(true));
+    } else {
+        QCOMPARE(editAndWait(*round.runtime, noteOnTransaction(2, "once it is let go", round.fixture.now())),
+                 std::optional<bool>(true));
+    }
+}
+
+// The bank's line kept for an imported row is read from the data file away from the window. A read the disk refuses
+// is said where the line goes, and is not taken for a row without a line: the next look, the disk back, shows it.
+void DiskCallRefusalTests::aKeptBankLineTheDiskWontGiveIsSaidWhereTheLineGoes() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    QVERIFY(waitForWorker(*runtime));
+    const LedgerTransaction* imported = nullptr;
+    for (const LedgerTransaction& t : runtime->ledger().transactions) {
+        if (t.batchID) {
+            imported = &t;
+            break;
+        }
+    }
+    QVERIFY(imported);
+    const std::string kept = "02/03/2026,COFFEE ROASTERS,-4.50";
+    mossbridge::testing::executeSQL(runtime->dataFile().toStdString(),
+                                    "INSERT OR REPLACE INTO source_lines (batch_id, line, text) VALUES ('" +
+                                        imported->batchID->text() + "', " + std::to_string(imported->sourceLine) +
+                                        ", '" + kept + "')");
+    const auto unreadSaid = [](const SingleTransactionDetail& detail) {
+        const auto* said = detail.findChild<QLabel*>(QStringLiteral("sourceLineUnread"));
+        return said ? said->text() : QString();
+    };
+    {
+        DiskCalls disk;
+        disk.refuse(DiskCalls::kReads,
+                    [dataFile = canonical(fixture.dataFile())](std::string_view path) {
+                        return path.starts_with(dataFile);
+                    },
+                    1, /*sticky=*/true);
+        SingleTransactionDetail detail(*runtime, *imported);
+        QSignalSpy read(&detail, &SingleTransactionDetail::sourceLineRead);
+        QVERIFY(QTest::qWaitFor([&] { return detail.sourceLineLoaded(); }, 30000));
+        disk.stop();
+        QVERIFY2(disk.refused() > 0, "no read was refused");
+        QCOMPARE(unreadSaid(detail), QStringLiteral("Mossbridge couldn't read the bank's line from the data file. Your "
+                                                    "data isn't affected. Check that the disk is connected, then select "
+                                                    "the transaction again."));
+        QVERIFY(detail.sourceLineText().isEmpty());
+        QCOMPARE(read.count(), 0);
+    }
+    SingleTransactionDetail again(*runtime, *imported);
+    QVERIFY(QTest::qWaitFor([&] { return again.sourceLineLoaded(); }, 30000));
+    QCOMPARE(again.sourceLineText(), QString::fromStdString(kept));
+    QVERIFY(unreadSaid(again).isEmpty());
 }
 
 QTEST_MAIN(DiskCallRefusalTests)

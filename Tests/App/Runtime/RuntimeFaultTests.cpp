@@ -736,8 +736,8 @@ void RuntimeFaultTests::anUnsureSaveIsToldInItsOwnWordsThenAsRefused() {
     FaultyVFS disk;
     DataFolderDisk dataDisk({}, [&disk] { return disk.tripped(); });
     const QString refusedNote = "Mossbridge couldn't save " + (named.isEmpty() ? QStringLiteral("the note") : named) +
-                                ": the disk refused to let it write to the data file. Check that the disk is connected "
-                                "and not full or read-only, then try again.";
+                                ": the disk didn't confirm that it kept what was written to the data file. Check that "
+                                "the disk is connected, then try again.";
     bool seen = false;
     for (int k = 1; k <= 4 && !seen; ++k) {
         SaveRound round(dataDisk);

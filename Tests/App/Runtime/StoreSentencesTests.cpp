@@ -12,7 +12,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -24,6 +23,7 @@
 #include "AppTestSupport.h"
 #include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
+#include "OtherProgramLock.h"
 #include "RefusedLock.h"
 #include "RefusedOpen.h"
 #include "RefusedOperations.h"
@@ -114,57 +114,6 @@ enum class LockHolder { diskRefusesIndex, diskRefusesFile, diskGone, anotherProg
 
 // The work a lock not had stops.
 enum class Locked { save, backUpNow, restore };
-
-// Another program holding a write lock on one byte of a file, as SQLite takes its locks: a process of its own that
-// takes the lock, says so and keeps it until it is told to go. The child makes only system calls between fork and
-// exit, so the threads of this process can't hold it up.
-class OtherProgramLock {
-public:
-    OtherProgramLock(const std::string& file, long byte) {
-        int said[2];
-        int told[2];
-        if (::pipe(said) != 0) return;
-        if (::pipe(told) != 0) {
-            ::close(said[0]);
-            ::close(said[1]);
-            return;
-        }
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(said[0]);
-            ::close(told[1]);
-            const int fd = ::open(file.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = byte;
-            lock.l_len = 1;
-            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? '1' : '0';
-            (void)!::write(said[1], &answer, 1);
-            char go = 0;
-            (void)!::read(told[0], &go, 1);
-            ::_exit(0);
-        }
-        ::close(said[1]);
-        ::close(told[0]);
-        tell_ = told[1];
-        char answer = '0';
-        if (child_ > 0 && ::read(said[0], &answer, 1) == 1) holds_ = answer == '1';
-        ::close(said[0]);
-    }
-    ~OtherProgramLock() {
-        if (tell_ >= 0) ::close(tell_);  // the child reads the end of the pipe and goes, letting the lock go
-        if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    }
-    OtherProgramLock(const OtherProgramLock&) = delete;
-    OtherProgramLock& operator=(const OtherProgramLock&) = delete;
-    bool holds() const { return holds_; }
-
-private:
-    pid_t child_ = -1;
-    int tell_ = -1;
-    bool holds_ = false;
-};
 
 }  // namespace
 
@@ -518,7 +467,7 @@ void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt() {
     std::optional<bool> done;
     {
         std::optional<mossbridge::testing::RefusedLock> refused;
-        std::optional<OtherProgramLock> other;
+        std::optional<mossbridge::testing::OtherProgramLock> other;
         switch (static_cast<LockHolder>(who)) {
             case LockHolder::diskRefusesIndex:
                 refused.emplace("Mossbridge.sqlite-shm", ENOLCK, 120);
@@ -530,11 +479,11 @@ void StoreSentencesTests::aLockNotHadIsTheDisksUnlessAnotherProgramHoldsIt() {
                 refused.emplace(".tmp", EIO, -1, /*exclusive=*/false);
                 break;
             case LockHolder::anotherProgram:
-                other.emplace((fixture.dataFile() + "-shm").toStdString(), 120);
+                other.emplace((fixture.dataFile() + "-shm").toStdString(), 120, 1);
                 QVERIFY2(other->holds(), "the other program took no lock");
                 break;
             case LockHolder::anotherProgramOnBackup:
-                other.emplace(chosen->url.string(), 0x40000000L);
+                other.emplace(chosen->url.string(), 0x40000000L, 1);
                 QVERIFY2(other->holds(), "the other program took no lock");
                 break;
         }
