@@ -413,6 +413,9 @@ struct Change {
     std::string pressKind;
     bool afterMove = false;
     bool afterRefusedMove = false;
+    // A sheet's record chosen and deleted while shown, by the name it showed: the sheet refuses the press with a
+    // sentence naming it, shown on the bar while the sheet is open.
+    std::optional<std::string> goneShown;
 };
 
 // One refusal the bar may name.
@@ -561,12 +564,12 @@ std::optional<Record> undoneRecord(const std::map<std::string, std::pair<Json, J
 // The undo of the step `stepID` on a ledger other than the one it was asked over: the core's undo of the step, then
 // each record the step put back given back only the fields it changed there (`images`), the rest as this ledger had.
 void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) {
-    const ChangeSet* step = nullptr;
-    for (const ChangeSet& s : ledger.changes) {
-        if (s.id == stepID) step = &s;
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < ledger.changes.size(); ++i) {
+        if (ledger.changes[i].id == stepID) at = i;
     }
-    if (!step) return;
-    const ChangeSet kept = *step;
+    if (!at) return;
+    const ChangeSet kept = ledger.changes[*at];
     const Ledger was = ledger;
     // A record this ledger holds under the key the images name is that record, whatever it is named here since (a
     // merchant renamed): it reads as the images read it.
@@ -574,15 +577,24 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
     for (auto& [key, name] : names) {
         if (const auto shown = images.names.find(key); shown != images.names.end()) name = shown->second;
     }
+    // Each merchant of the step as the undo leaves it here. A merchant the undo gives back its whole record takes
+    // along the suggestions and filings that name it; where it keeps the name it bears here (the step did not
+    // change its name), they keep theirs: the core's undo is asked to put back the name it keeps.
+    std::vector<std::optional<Merchant>> merchants;
+    ChangeSet asUndone = kept;
+    for (Merchant& saved : asUndone.merchantsBefore) {
+        merchants.push_back(undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names));
+        if (merchants.back()) saved.name = merchants.back()->name;
+    }
+    ledger.changes.replace(*at, asUndone);
     undoChange(ledger, stepID);
     for (const LedgerTransaction& saved : kept.before) {
         const std::optional<LedgerTransaction> row =
             undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false, names);
         if (row && ledger.transaction(row->id)) ledger.transactions.put(*row);
     }
-    for (const Merchant& saved : kept.merchantsBefore) {
-        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names))
-            ledger.merchants.put(*merchant);
+    for (const std::optional<Merchant>& merchant : merchants) {
+        if (merchant) ledger.merchants.put(*merchant);
     }
     for (const AIFiling& saved : kept.aiFilingsBefore) {
         if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true, names))
@@ -1271,11 +1283,20 @@ private:
                     entry->amountField()->setText(chance(0.5) ? QStringLiteral("12.50") : QStringLiteral("40"));
                     entry->descriptionField()->setText(chance(0.5) ? QStringLiteral("Farmers market")
                                                                    : QStringLiteral("Bake sale"));
-                    entry->setCategoryID(chance(0.2) ? std::nullopt
-                                                     : std::optional<UUID>(categories_[std::size_t(below(2))]));
+                    const int shown = chance(0.2) ? -1 : below(2);
+                    entry->setCategoryID(shown < 0 ? std::nullopt : std::optional<UUID>(categories_[std::size_t(shown)]));
+                    entry->setProperty("categoryShown", shown);
+                    // One deleted already is none of the picker's items: it never showed it.
+                    entry->setProperty("categoryOffered",
+                                       shown >= 0 && ledger().category(categories_[std::size_t(shown)]) != nullptr);
                 }
                 const UUID account = *entry->accountID();
-                const std::optional<UUID> category = entry->categoryID();
+                // The entry carries the category its picker showed when it was chosen: deleted since, the press is
+                // refused with a sentence naming it, nothing made. One it never showed is left to the entry's check.
+                const int shown = entry->property("categoryShown").toInt();
+                const std::optional<UUID> category =
+                    shown < 0 ? std::nullopt : std::optional<UUID>(categories_[std::size_t(shown)]);
+                const bool gone = category && entry->property("categoryOffered").toBool() && !ledger().category(category);
                 const std::optional<Cents> amount = Money::parseCents(entry->amountField()->text().toStdString());
                 const std::optional<LocalDate> date = LocalDate::fromISO(entry->dateField()->text().toStdString());
                 if (!amount || !date) return std::nullopt;
@@ -1283,9 +1304,14 @@ private:
                 const std::string note = entry->noteField()->text().toStdString();
                 const Date now = runtime_.now();
                 change.text = "manual entry (" + chosen.key + ") " + std::to_string(*amount) + " '" + description + "'" +
-                              (category ? "" : " without category");
+                              (gone       ? std::string(" its category ") + kCategories[shown] + " deleted while shown"
+                               : category ? ""
+                                          : " without category");
                 change.key = chosen.key;
-                change.apply = on([account, category, amount = *amount, date = *date, description, note, now](Ledger& l) {
+                if (gone) change.goneShown = kCategories[shown];
+                change.apply = on([account, category, gone, amount = *amount, date = *date, description, note,
+                                   now](Ledger& l) {
+                    if (gone && !l.category(category)) throw std::runtime_error("the category shown is gone");
                     l.addManualTransaction(account, date, -amount, description, TransactionKind::expense, category, note,
                                            false, now);
                 });
@@ -2178,6 +2204,19 @@ private:
             }
             // Its sheet says why, and the bar shows it while the sheet is open; nothing is counted as lost.
             if (!sentences_.empty()) typedNotices_[change->key] = sentences_.front();
+            if (change->goneShown) {
+                QString named;
+                for (const QString& line : runtime_.errorMessage().split('\n', Qt::SkipEmptyParts)) {
+                    if (line.contains(QString::fromStdString(*change->goneShown)) && line.contains("wasn't saved"))
+                        named = line;
+                }
+                if (named.isEmpty() || !sentences_.empty()) {
+                    problem = "a sheet's record deleted while shown was not named by its refusal: " +
+                              runtime_.errorMessage().toStdString();
+                    return false;
+                }
+                typedNotices_[change->key] = named;
+            }
             return check(problem);
         }
         if (failed && !refuse) {
@@ -2348,6 +2387,11 @@ constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 92616
 // merchant bore another id and was merged there too, making a merchant of its name again (2205913).
 constexpr std::array<unsigned, 5> kSeedsThatFoundFaultsWithBothStreams = {2200275, 2201409, 2205913, 2210971,
                                                                           2212478};
+// Found with all three streams, and replayed so: an undo made again over another ledger where the merchant its step
+// put back bore another name, whose filings took the step's name with the whole record (3600848); a manual entry
+// pressed again after the category its sheet showed was deleted, which the sheet refuses naming that category
+// (3700287).
+constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithAllStreams = {3600848, 3700287};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -2381,6 +2425,7 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     if (qEnvironmentVariableIsEmpty("MOSSBRIDGE_SEEDS")) {
         for (const unsigned seed : kSeedsThatFoundFaults) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithBothStreams) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithAllStreams) QTest::addRow("seed %u", seed) << seed;
     }
 }
 
