@@ -47,6 +47,14 @@
 // another or renamed. After every merge or rename saved, each model's filing names the merchant it named before as that
 // merchant is now (renamed, or the one it was merged into), and the model's run lands each answer on what the merchant
 // its name found when asked became.
+//
+// A fourth stream, left out for every kept seed, adds a split sheet's Save (a spending row in two parts) and a category
+// an open sheet shows (a manual entry's, a split's part's) deleted while the sheet is open. A sheet carries the
+// category its picker showed: deleted since, its press is refused with a sentence naming that category, shown on the
+// bar while the sheet is open, and nothing is made. After every merge, rename or deletion saved, the open sheets and
+// the Review screen of a drawn "Change…" editor offer no record gone (but the one a picker holds, which its press
+// names) and draw each record by the name it bears now, and the editor's merchant field, filled with a record's name,
+// reads that record's name now (or that of the one it was merged into).
 
 #include <algorithm>
 #include <array>
@@ -631,6 +639,21 @@ struct ModelTally {
 };
 ModelTally& modelTally() {
     static ModelTally tally;
+    return tally;
+}
+
+// How often the fourth stream's splits were saved, and how often a sheet's press was refused naming a category
+// deleted while it was shown; how many open windows, and merchant fields, were judged after a merge, rename or
+// deletion.
+struct ShownTally {
+    int splitsSaved = 0;
+    int refusedNamingGone = 0;
+    int deletionsWhileShown = 0;
+    int windowsJudged = 0;
+    int namesJudged = 0;
+};
+ShownTally& shownTally() {
+    static ShownTally tally;
     return tally;
 }
 
@@ -2238,16 +2261,19 @@ private:
     bool drawnFollows(std::string& problem) const {
         for (const auto& open : openSheets_) {
             if (!pickersFollow(open.get(), "an open sheet", problem)) return false;
+            ++shownTally().windowsJudged;
         }
         const Tracked runtime{ledger(), {}, false, {}, runtimeMerged_, {}};
         for (const DrawnControl& drawn : drawn_) {
             if (drawn.follows && !pickersFollow(drawn.follows, drawn.text, problem)) return false;
+            if (drawn.follows) ++shownTally().windowsJudged;
             if (!drawn.follows || !drawn.namesRecord) continue;
             const auto names = drawn.namesRecord();
             if (!names) continue;
             const std::optional<UUID> now = merchantNow(runtime, names->second.first, names->second.second);
             if (!now) continue;
             const std::string name = ledger().merchant(*now)->name;
+            ++shownTally().namesJudged;
             if (names->first.toStdString() != name) {
                 problem = drawn.text + ": its merchant field reads '" + names->first.toStdString() +
                           "' for the merchant named '" + name + "' now\n";
@@ -2419,6 +2445,7 @@ private:
                     return false;
                 }
                 typedNotices_[change->key] = named;
+                ++shownTally().refusedNamingGone;
             }
             return check(problem);
         }
@@ -2442,6 +2469,8 @@ private:
             if (change->moves && !filingsFollow(before, problem)) return false;
             if ((change->moves || change->key.starts_with("delete category ")) && !drawnFollows(problem)) return false;
             if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
+            if (change->unknownWhereRefused) ++shownTally().splitsSaved;
+            if (change->text.ends_with("(shown by an open sheet)")) ++shownTally().deletionsWhileShown;
             if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
             runtimeMerged_ = expected.merged;
@@ -2690,6 +2719,14 @@ void RefusedChangeSequencesTests::cleanupTestCase() {
                              .arg(modelTally().runs)
                              .arg(modelTally().moves)
                              .arg(modelTally().filingsCarried);
+    qInfo().noquote() << QStringLiteral("splits saved %1, presses refused naming a category deleted while shown %2, "
+                                        "deletions of a category an open sheet showed %3; open windows judged after a "
+                                        "merge, rename or deletion %4, merchant fields among them %5")
+                             .arg(shownTally().splitsSaved)
+                             .arg(shownTally().refusedNamingGone)
+                             .arg(shownTally().deletionsWhileShown)
+                             .arg(shownTally().windowsJudged)
+                             .arg(shownTally().namesJudged);
     for (const auto& [kind, tally] : pressTally()) {
         qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
                                             "refused by the disk %5, refused as shown %6), after a refused one %7")
