@@ -2639,6 +2639,9 @@ constexpr std::array<unsigned, 5> kSeedsThatFoundFaultsWithBothStreams = {220027
 // pressed again after the category its sheet showed was deleted, which the sheet refuses naming that category
 // (3700287).
 constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithAllStreams = {3600848, 3700287};
+// Found with all four streams, and replayed so: a split whose second part showed a category deleted since, refused
+// for its first part's missing category instead of naming the deleted one (4200215).
+constexpr std::array<unsigned, 1> kSeedsThatFoundFaultsWithFourStreams = {4200215};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -2673,6 +2676,7 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
         for (const unsigned seed : kSeedsThatFoundFaults) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithBothStreams) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithAllStreams) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithFourStreams) QTest::addRow("seed %u", seed) << seed;
     }
 }
 
