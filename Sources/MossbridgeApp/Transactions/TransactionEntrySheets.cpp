@@ -302,13 +302,17 @@ void TransactionSplitSheet::save() {
     // What each part's category is refused with when it is gone at the split's turn: named as the sheet showed it.
     std::vector<std::pair<UUID, std::string>> gone;
     const QString todo = QStringLiteral("Choose another category for that part and save the split again.");
+    // A category a part showed that went while shown is named first, whichever part it is: it is why that part now
+    // reads "Choose…", as the manual entry sheet names its own.
     for (const Part& part : parts_) {
-        const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
         if (!part.categoryID && !part.goneCategory.isEmpty()) {
             refuse(GoneChoice{"category", part.goneCategory, QStringLiteral("was deleted"), QStringLiteral("a part")}
                        .sentence("the split", todo));
             return;
         }
+    }
+    for (const Part& part : parts_) {
+        const std::optional<Cents> cents = Money::parseCents(utf8(part.amount));
         if (!part.categoryID || !cents || *cents < 1) {
             refuse("Choose a category and positive amount for every part.");
             return;

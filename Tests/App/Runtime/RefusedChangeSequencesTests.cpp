@@ -47,6 +47,14 @@
 // another or renamed. After every merge or rename saved, each model's filing names the merchant it named before as that
 // merchant is now (renamed, or the one it was merged into), and the model's run lands each answer on what the merchant
 // its name found when asked became.
+//
+// A fourth stream, left out for every kept seed, adds a split sheet's Save (a spending row in two parts) and a category
+// an open sheet shows (a manual entry's, a split's part's) deleted while the sheet is open. A sheet carries the
+// category its picker showed: deleted since, its press is refused with a sentence naming that category, shown on the
+// bar while the sheet is open, and nothing is made. After every merge, rename or deletion saved, the open sheets and
+// the Review screen of a drawn "Change…" editor offer no record gone (but the one a picker holds, which its press
+// names) and draw each record by the name it bears now, and the editor's merchant field, filled with a record's name,
+// reads that record's name now (or that of the one it was merged into).
 
 #include <algorithm>
 #include <array>
@@ -413,6 +421,12 @@ struct Change {
     std::string pressKind;
     bool afterMove = false;
     bool afterRefusedMove = false;
+    // A sheet's record chosen and deleted while shown, by the name it showed: the sheet refuses the press with a
+    // sentence naming it, shown on the bar while the sheet is open.
+    std::optional<std::string> goneShown;
+    // Saved, where it can't be made on a refusal's other ledger (a row it files is no longer one it can), what that
+    // ledger would hold is unknown: the refusal stays until dismissed, as for a press.
+    bool unknownWhereRefused = false;
 };
 
 // One refusal the bar may name.
@@ -561,12 +575,12 @@ std::optional<Record> undoneRecord(const std::map<std::string, std::pair<Json, J
 // The undo of the step `stepID` on a ledger other than the one it was asked over: the core's undo of the step, then
 // each record the step put back given back only the fields it changed there (`images`), the rest as this ledger had.
 void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) {
-    const ChangeSet* step = nullptr;
-    for (const ChangeSet& s : ledger.changes) {
-        if (s.id == stepID) step = &s;
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < ledger.changes.size(); ++i) {
+        if (ledger.changes[i].id == stepID) at = i;
     }
-    if (!step) return;
-    const ChangeSet kept = *step;
+    if (!at) return;
+    const ChangeSet kept = ledger.changes[*at];
     const Ledger was = ledger;
     // A record this ledger holds under the key the images name is that record, whatever it is named here since (a
     // merchant renamed): it reads as the images read it.
@@ -574,15 +588,24 @@ void undoOnOther(Ledger& ledger, const UUID& stepID, const StepRecords& images) 
     for (auto& [key, name] : names) {
         if (const auto shown = images.names.find(key); shown != images.names.end()) name = shown->second;
     }
+    // Each merchant of the step as the undo leaves it here. A merchant the undo gives back its whole record takes
+    // along the suggestions and filings that name it; where it keeps the name it bears here (the step did not
+    // change its name), they keep theirs: the core's undo is asked to put back the name it keeps.
+    std::vector<std::optional<Merchant>> merchants;
+    ChangeSet asUndone = kept;
+    for (Merchant& saved : asUndone.merchantsBefore) {
+        merchants.push_back(undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names));
+        if (merchants.back()) saved.name = merchants.back()->name;
+    }
+    ledger.changes.replace(*at, asUndone);
     undoChange(ledger, stepID);
     for (const LedgerTransaction& saved : kept.before) {
         const std::optional<LedgerTransaction> row =
             undoneRecord(images.transactions, saved.id.text(), was.transaction(saved.id), saved, false, names);
         if (row && ledger.transaction(row->id)) ledger.transactions.put(*row);
     }
-    for (const Merchant& saved : kept.merchantsBefore) {
-        if (const auto merchant = undoneRecord(images.merchants, saved.id.text(), was.merchant(saved.id), saved, true, names))
-            ledger.merchants.put(*merchant);
+    for (const std::optional<Merchant>& merchant : merchants) {
+        if (merchant) ledger.merchants.put(*merchant);
     }
     for (const AIFiling& saved : kept.aiFilingsBefore) {
         if (const auto filing = undoneRecord(images.filings, saved.key, was.aiFilings.find(saved.key), saved, true, names))
@@ -619,13 +642,28 @@ ModelTally& modelTally() {
     return tally;
 }
 
+// How often the fourth stream's splits were saved, and how often a sheet's press was refused naming a category
+// deleted while it was shown; how many open windows, and merchant fields, were judged after a merge, rename or
+// deletion.
+struct ShownTally {
+    int splitsSaved = 0;
+    int refusedNamingGone = 0;
+    int deletionsWhileShown = 0;
+    int windowsJudged = 0;
+    int namesJudged = 0;
+};
+ShownTally& shownTally() {
+    static ShownTally tally;
+    return tally;
+}
+
 class Sequence {
 public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
     // `asFound`: the sequence the first stream draws alone, as it was when the seed found a fault.
     // `kept`: a seed kept with the second stream, which draws nothing of the third.
-    Sequence(unsigned seed, bool asFound, bool kept, const AppFixture& fixture, mossbridge::testing::FaultyVFS& disk,
-             LedgerRuntime& runtime, IntelligenceController& model)
+    Sequence(unsigned seed, bool asFound, bool kept, bool keptWithAll, const AppFixture& fixture,
+             mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime, IntelligenceController& model)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
         if (!asFound) {
             std::seed_seq second{seed, 2u};
@@ -634,6 +672,10 @@ public:
         if (!asFound && !kept) {
             std::seed_seq third{seed, 3u};
             beside_.emplace(third);
+        }
+        if (!asFound && !kept && !keptWithAll) {
+            std::seed_seq fourth{seed, 4u};
+            fourth_.emplace(fourth);
         }
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
@@ -679,6 +721,12 @@ private:
         std::shared_ptr<QObject> control;
         // What a press would carry now, read from what the control shows; none when it can't be pressed.
         std::function<std::optional<ShownPress>()> shows;
+        // The window that shows it, where that window follows the ledger itself (the Review screen of the "Change…"
+        // editor): what it draws is judged after every merge, rename or deletion.
+        QPointer<QWidget> follows;
+        // What its merchant field draws, where it names a record: the field's text and that record, with the name
+        // shown when it was drawn; none when the field was typed over or names no record.
+        std::function<std::optional<std::pair<QString, std::pair<UUID, std::string>>>()> namesRecord;
         std::function<std::string()> sameTry = [] { return std::string(); };
         std::function<void()> press;
         // Its kind, for the run's tally.
@@ -696,6 +744,9 @@ private:
     // Draws of the second stream (none for a sequence kept as found: it never draws).
     int moreBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*more_); }
     bool moreChance(double p) { return more_ && std::bernoulli_distribution(p)(*more_); }
+    // Draws of the fourth stream (none for a kept seed).
+    int fourthBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*fourth_); }
+    bool fourthChance(double p) { return fourth_ && std::bernoulli_distribution(p)(*fourth_); }
     // Draws of the third stream (none for a kept seed).
     int besideBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*beside_); }
     bool besideChance(double p) { return beside_ && std::bernoulli_distribution(p)(*beside_); }
@@ -851,6 +902,26 @@ private:
                               });
             rename.sameTry = QString::fromStdString(name);
             runtime_.edit(std::move(rename));
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        return change;
+    }
+
+    // The category `gone` (its place among the household's) deleted, its rows sent to `into`, else back to Review.
+    Change deletionChange(int gone, const std::optional<UUID>& into) const {
+        Change change;
+        const UUID id = categories_[std::size_t(gone)];
+        change.text = std::string("deletion of category ") + kCategories[gone] +
+                      (into ? std::string(", its rows to ") + ledger().category(into)->name : "");
+        change.key = "delete category " + std::to_string(gone);
+        change.sameTry = into ? into->text() : "";
+        change.apply = on([id, into](Ledger& l) { l.deleteCategory(id, into); });
+        change.make = [this, id, into] {
+            LedgerEdit deletion(QStringLiteral("the deletion of the category"),
+                                QStringLiteral("category deletion|") + QString::fromStdString(id.text()),
+                                [id, into](Ledger& l) { return l.deleteCategory(id, into); });
+            deletion.sameTry = into ? QString::fromStdString(into->text()) : QString();
+            runtime_.edit(std::move(deletion));
             mossbridge::testing::waitForSaves(runtime_);
         };
         return change;
@@ -1271,11 +1342,20 @@ private:
                     entry->amountField()->setText(chance(0.5) ? QStringLiteral("12.50") : QStringLiteral("40"));
                     entry->descriptionField()->setText(chance(0.5) ? QStringLiteral("Farmers market")
                                                                    : QStringLiteral("Bake sale"));
-                    entry->setCategoryID(chance(0.2) ? std::nullopt
-                                                     : std::optional<UUID>(categories_[std::size_t(below(2))]));
+                    const int shown = chance(0.2) ? -1 : below(2);
+                    entry->setCategoryID(shown < 0 ? std::nullopt : std::optional<UUID>(categories_[std::size_t(shown)]));
+                    entry->setProperty("categoryShown", shown);
+                    // One deleted already is none of the picker's items: it never showed it.
+                    entry->setProperty("categoryOffered",
+                                       shown >= 0 && ledger().category(categories_[std::size_t(shown)]) != nullptr);
                 }
                 const UUID account = *entry->accountID();
-                const std::optional<UUID> category = entry->categoryID();
+                // The entry carries the category its picker showed when it was chosen: deleted since, the press is
+                // refused with a sentence naming it, nothing made. One it never showed is left to the entry's check.
+                const int shown = entry->property("categoryShown").toInt();
+                const std::optional<UUID> category =
+                    shown < 0 ? std::nullopt : std::optional<UUID>(categories_[std::size_t(shown)]);
+                const bool gone = category && entry->property("categoryOffered").toBool() && !ledger().category(category);
                 const std::optional<Cents> amount = Money::parseCents(entry->amountField()->text().toStdString());
                 const std::optional<LocalDate> date = LocalDate::fromISO(entry->dateField()->text().toStdString());
                 if (!amount || !date) return std::nullopt;
@@ -1283,9 +1363,14 @@ private:
                 const std::string note = entry->noteField()->text().toStdString();
                 const Date now = runtime_.now();
                 change.text = "manual entry (" + chosen.key + ") " + std::to_string(*amount) + " '" + description + "'" +
-                              (category ? "" : " without category");
+                              (gone       ? std::string(" its category ") + kCategories[shown] + " deleted while shown"
+                               : category ? ""
+                                          : " without category");
                 change.key = chosen.key;
-                change.apply = on([account, category, amount = *amount, date = *date, description, note, now](Ledger& l) {
+                if (gone) change.goneShown = kCategories[shown];
+                change.apply = on([account, category, gone, amount = *amount, date = *date, description, note,
+                                   now](Ledger& l) {
+                    if (gone && !l.category(category)) throw std::runtime_error("the category shown is gone");
                     l.addManualTransaction(account, date, -amount, description, TransactionKind::expense, category, note,
                                            false, now);
                 });
@@ -1377,21 +1462,7 @@ private:
                     const int other = kept[std::size_t(below(int(kept.size())))];
                     if (other != gone) into = categories_[std::size_t(other)];
                 }
-                const UUID id = categories_[std::size_t(gone)];
-                change.text = std::string("deletion of category ") + kCategories[gone] +
-                              (into ? std::string(", its rows to ") + ledger().category(into)->name : "");
-                change.key = "delete category " + std::to_string(gone);
-                change.sameTry = into ? into->text() : "";
-                change.apply = on([id, into](Ledger& l) { l.deleteCategory(id, into); });
-                change.make = [this, id, into] {
-                    LedgerEdit deletion(QStringLiteral("the deletion of the category"),
-                                        QStringLiteral("category deletion|") + QString::fromStdString(id.text()),
-                                        [id, into](Ledger& l) { return l.deleteCategory(id, into); });
-                    deletion.sameTry = into ? QString::fromStdString(into->text()) : QString();
-                    runtime_.edit(std::move(deletion));
-                    mossbridge::testing::waitForSaves(runtime_);
-                };
-                return change;
+                return deletionChange(gone, into);
             }
             case 34: case 35: case 36: {  // a control drawn steps ago pressed
                 if (drawn_.empty()) return std::nullopt;
@@ -1888,11 +1959,18 @@ private:
                 if (!shown) return;
                 const std::optional<UUID> record = cardRecord(group, shown->nameField()->text().toStdString());
                 drawn.text = "the Change editor's Save of group " + group.id;
+                const std::string loaded = shown->nameField()->text().toStdString();
                 bool typed = false;
                 if (!fillCard(*shown, drawn.text, typed)) return;
                 drawn.key = "review filing " + group.id;
                 drawn.kind = "Change… Save";
                 drawn.control = view;
+                drawn.follows = view.get();
+                drawn.namesRecord = [shown, record, typed, loaded]()
+                    -> std::optional<std::pair<QString, std::pair<UUID, std::string>>> {
+                    if (!shown || typed || !record) return std::nullopt;
+                    return std::pair(shown->nameField()->text(), std::pair(*record, loaded));
+                };
                 drawn.shows = [shown, record, typed] { return cardShows(shown.data(), record, typed); };
                 drawn.sameTry = [shown] {
                     return shown ? shown->nameField()->text().trimmed().toCaseFolded().toStdString() : std::string();
@@ -2042,6 +2120,169 @@ private:
         return true;
     }
 
+    // The split sheet's Save: the sheet kept open (after a refusal), or a new one of a spending row in two parts, each
+    // with a category of the household's and an amount, the two making the row's whole. The split carries each part's
+    // category as its picker showed it: one deleted since refuses the split with a sentence naming it.
+    std::optional<Change> splitChange() {
+        if (!split_ || !split_->sheet || fourthChance(0.4)) {
+            const int row = fourthBelow(kPlainRows);
+            const LedgerTransaction* t = ledger().transaction(rowID(row));
+            if (!t || !t->isActive() || t->kind != TransactionKind::expense || t->amount >= 0 || t->transferPairID)
+                return std::nullopt;
+            const Cents whole = -t->amount;
+            const Cents first = std::max<Cents>(1, whole / (2 + fourthBelow(3)));
+            OpenSplit open;
+            open.row = t->id;
+            open.amounts = {first, whole - first};
+            for (int part = 0; part < 2; ++part) {
+                open.shown.push_back(fourthBelow(int(categories_.size())));
+                open.offered.push_back(ledger().category(categories_[std::size_t(open.shown.back())]) != nullptr);
+            }
+            auto* sheet = new TransactionSplitSheet(runtime_, t->id);
+            openSheets_.push_back(std::unique_ptr<QWidget>(sheet));
+            while (sheet->parts().size() < 2) sheet->addPart();
+            while (sheet->parts().size() > 2) sheet->removePart(2);
+            for (std::size_t part = 0; part < 2; ++part) {
+                sheet->setPart(part, categories_[std::size_t(open.shown[part])],
+                               QString::fromStdString(Money::decimalString(open.amounts[part])));
+            }
+            open.sheet = sheet;
+            open.key = "split sheet " + std::to_string(++sheetNumber_) + " of row " + std::to_string(row + 1);
+            split_ = std::move(open);
+        }
+        const OpenSplit& open = *split_;
+        // A row no longer spending (marked a transfer, voided) is no longer split: the sheet is left unpressed.
+        const LedgerTransaction* row = ledger().transaction(open.row);
+        if (!row || !row->isActive() || row->kind != TransactionKind::expense || row->amount >= 0 || row->transferPairID)
+            return std::nullopt;
+        std::optional<std::string> gone;
+        std::vector<UUID> shown;
+        for (std::size_t part = 0; part < open.shown.size(); ++part) {
+            shown.push_back(categories_[std::size_t(open.shown[part])]);
+            if (!gone && open.offered[part] && !ledger().category(shown.back())) gone = kCategories[open.shown[part]];
+        }
+        Change change;
+        change.text = "split (" + open.key + ") into";
+        for (std::size_t part = 0; part < shown.size(); ++part)
+            change.text += std::string(" ") + kCategories[open.shown[part]] + " " + std::to_string(open.amounts[part]);
+        if (gone) change.text += ", its category " + *gone + " deleted while shown";
+        change.key = open.key;
+        change.goneShown = gone;
+        change.unknownWhereRefused = true;
+        const Date now = runtime_.now();
+        change.apply = on([row = open.row, shown, offered = open.offered, amounts = open.amounts, now](Ledger& l) {
+            for (std::size_t part = 0; part < shown.size(); ++part) {
+                if (offered[part] && !l.category(shown[part])) throw std::runtime_error("the category shown is gone");
+            }
+            const LedgerTransaction* stored = l.transaction(row);
+            std::vector<TransactionSplit> parts;
+            for (std::size_t part = 0; part < shown.size(); ++part) {
+                const Cents cents = stored && stored->amount < 0 ? -amounts[part] : amounts[part];
+                parts.push_back(TransactionSplit{UUID::random(), shown[part], cents, ""});
+            }
+            l.splitTransaction(row, parts, now);
+        });
+        change.make = [this, sheet = open.sheet] {
+            QVERIFY(sheet);
+            sheet->setProperty("pressed", true);
+            sheet->save();
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        return change;
+    }
+
+    // A category an open sheet shows (a manual entry's, a split's part's) deleted while it is open, its rows to
+    // another category or back to Review; none when no open sheet shows one or it is the last but one.
+    std::optional<Change> deletionWhileShown() {
+        std::vector<int> shown;
+        const auto add = [&](int index) {
+            if (index >= 0 && ledger().category(categories_[std::size_t(index)]) &&
+                std::find(shown.begin(), shown.end(), index) == shown.end())
+                shown.push_back(index);
+        };
+        if (const auto entry = lastSheet_.find("entry"); entry != lastSheet_.end()) {
+            for (const auto& open : openSheets_) {
+                if (open.get() == entry->second.first) add(open->property("categoryShown").toInt());
+            }
+        }
+        if (split_ && split_->sheet) {
+            for (int index : split_->shown) add(index);
+        }
+        std::vector<int> kept;
+        for (int i = 0; i < int(categories_.size()); ++i) {
+            if (ledger().category(categories_[std::size_t(i)])) kept.push_back(i);
+        }
+        if (shown.empty() || kept.size() < 2) return std::nullopt;
+        const int gone = shown[std::size_t(fourthBelow(int(shown.size())))];
+        std::optional<UUID> into;
+        if (fourthChance(0.5)) {
+            const int other = kept[std::size_t(fourthBelow(int(kept.size())))];
+            if (other != gone) into = categories_[std::size_t(other)];
+        }
+        Change change = deletionChange(gone, into);
+        change.text += " (shown by an open sheet)";
+        return change;
+    }
+
+    // What a window open through a merge, rename or deletion draws follows the ledger: each picker offers every
+    // record by the name it bears now and no record gone (but the one it holds, which its press names as gone), and
+    // a merchant field filled with a record's name reads that record's name now (the one it was merged into).
+    bool pickersFollow(QWidget* window, const std::string& what, std::string& problem) const {
+        for (const QComboBox* picker : window->findChildren<QComboBox*>()) {
+            for (int i = 0; i < picker->count(); ++i) {
+                const std::optional<UUID> id = UUID::parse(picker->itemData(i).toString().toStdString());
+                if (!id) continue;
+                const LedgerCategory* category = ledger().category(id);
+                const Merchant* merchant = ledger().merchant(id);
+                const Account* account = ledger().account(id);
+                const bool known = std::find(categories_.begin(), categories_.end(), *id) != categories_.end() ||
+                                   runtimeMerged_.contains(*id);
+                std::string name;
+                if (category) name = category->name;
+                if (merchant) name = merchant->name;
+                if (account) name = account->name;
+                if (name.empty()) {
+                    if (known && i != picker->currentIndex()) {
+                        problem = what + " offers a record gone from the ledger: '" +
+                                  picker->itemText(i).toStdString() + "'\n";
+                        return false;
+                    }
+                    continue;
+                }
+                if (picker->itemText(i) != QString::fromStdString(name)) {
+                    problem = what + " draws '" + picker->itemText(i).toStdString() + "' for a record named '" + name +
+                              "' now\n";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    bool drawnFollows(std::string& problem) const {
+        for (const auto& open : openSheets_) {
+            if (!pickersFollow(open.get(), "an open sheet", problem)) return false;
+            ++shownTally().windowsJudged;
+        }
+        const Tracked runtime{ledger(), {}, false, {}, runtimeMerged_, {}};
+        for (const DrawnControl& drawn : drawn_) {
+            if (drawn.follows && !pickersFollow(drawn.follows, drawn.text, problem)) return false;
+            if (drawn.follows) ++shownTally().windowsJudged;
+            if (!drawn.follows || !drawn.namesRecord) continue;
+            const auto names = drawn.namesRecord();
+            if (!names) continue;
+            const std::optional<UUID> now = merchantNow(runtime, names->second.first, names->second.second);
+            if (!now) continue;
+            const std::string name = ledger().merchant(*now)->name;
+            ++shownTally().namesJudged;
+            if (names->first.toStdString() != name) {
+                problem = drawn.text + ": its merchant field reads '" + names->first.toStdString() +
+                          "' for the merchant named '" + name + "' now\n";
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool takeStep(std::string& problem) {
         if (chance(0.05) && !refusals_.empty()) {
             log_.push_back("dismiss the bar");
@@ -2086,6 +2327,20 @@ private:
             if (besideChance(0.4) && !mergeKept) {
                 if (std::optional<Change> moving = moveModelMerchant()) {
                     if (!ask(&*moving, false, problem)) return false;
+                }
+            }
+        }
+        // The fourth stream's steps: a split sheet of a row filled and saved, and a category an open sheet shows
+        // deleted while it is open.
+        if (fourth_) {
+            if (fourthChance(0.15)) {
+                if (std::optional<Change> split = splitChange()) {
+                    if (!ask(&*split, fourthChance(0.4), problem)) return false;
+                }
+            }
+            if (fourthChance(0.15)) {
+                if (std::optional<Change> deletion = deletionWhileShown()) {
+                    if (!ask(&*deletion, fourthChance(0.3), problem)) return false;
                 }
             }
         }
@@ -2178,6 +2433,20 @@ private:
             }
             // Its sheet says why, and the bar shows it while the sheet is open; nothing is counted as lost.
             if (!sentences_.empty()) typedNotices_[change->key] = sentences_.front();
+            if (change->goneShown) {
+                QString named;
+                for (const QString& line : runtime_.errorMessage().split('\n', Qt::SkipEmptyParts)) {
+                    if (line.contains(QString::fromStdString(*change->goneShown)) && line.contains("wasn't saved"))
+                        named = line;
+                }
+                if (named.isEmpty() || !sentences_.empty()) {
+                    problem = "a sheet's record deleted while shown was not named by its refusal: " +
+                              runtime_.errorMessage().toStdString();
+                    return false;
+                }
+                typedNotices_[change->key] = named;
+                ++shownTally().refusedNamingGone;
+            }
             return check(problem);
         }
         if (failed && !refuse) {
@@ -2198,7 +2467,10 @@ private:
                 return false;
             }
             if (change->moves && !filingsFollow(before, problem)) return false;
+            if ((change->moves || change->key.starts_with("delete category ")) && !drawnFollows(problem)) return false;
             if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
+            if (change->unknownWhereRefused) ++shownTally().splitsSaved;
+            if (change->text.ends_with("(shown by an open sheet)")) ++shownTally().deletionsWhileShown;
             if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
             runtimeMerged_ = expected.merged;
@@ -2217,7 +2489,7 @@ private:
             ChangeScript copy = drawn;
             // A press saved that can't be made there (a record it showed gone there) leaves what it would hold
             // unknown; but for the try a retry stands for, which the save takes off the bar.
-            if (!makeOn(change, number, refusal.other, &copy) && change.press &&
+            if (!makeOn(change, number, refusal.other, &copy) && (change.press || change.unknownWhereRefused) &&
                 !(retry && refusal.named == retry->named))
                 refusal.stuck = true;
             // A retry's step is its refused try's, under the id that try drew: where a try's step stands in this
@@ -2305,6 +2577,20 @@ private:
     std::optional<std::mt19937> more_;
     // The third stream: the steps added since the seeds kept with the second stream found their faults.
     std::optional<std::mt19937> beside_;
+    // The fourth stream: the steps added since the seeds kept with all three found theirs.
+    std::optional<std::mt19937> fourth_;
+    // The split sheet the fourth stream keeps open, with what each of its parts showed.
+    struct OpenSplit {
+        QPointer<TransactionSplitSheet> sheet;
+        UUID row;
+        std::string key;
+        // Each part's category (its place among the household's), whether its picker offered it when chosen, and
+        // its amount as typed.
+        std::vector<int> shown;
+        std::vector<bool> offered;
+        std::vector<Cents> amounts;
+    };
+    std::optional<OpenSplit> split_;
     unsigned seed_;
     LedgerRuntime& runtime_;
     mossbridge::testing::FaultyVFS& disk_;
@@ -2348,6 +2634,14 @@ constexpr std::array<unsigned, 7> kSeedsThatFoundFaults = {920687, 923884, 92616
 // merchant bore another id and was merged there too, making a merchant of its name again (2205913).
 constexpr std::array<unsigned, 5> kSeedsThatFoundFaultsWithBothStreams = {2200275, 2201409, 2205913, 2210971,
                                                                           2212478};
+// Found with all three streams, and replayed so: an undo made again over another ledger where the merchant its step
+// put back bore another name, whose filings took the step's name with the whole record (3600848); a manual entry
+// pressed again after the category its sheet showed was deleted, which the sheet refuses naming that category
+// (3700287).
+constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithAllStreams = {3600848, 3700287};
+// Found with all four streams, and replayed so: a split whose second part showed a category deleted since, refused
+// for its first part's missing category instead of naming the deleted one (4200215).
+constexpr std::array<unsigned, 1> kSeedsThatFoundFaultsWithFourStreams = {4200215};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -2381,6 +2675,8 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
     if (qEnvironmentVariableIsEmpty("MOSSBRIDGE_SEEDS")) {
         for (const unsigned seed : kSeedsThatFoundFaults) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithBothStreams) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithAllStreams) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithFourStreams) QTest::addRow("seed %u", seed) << seed;
     }
 }
 
@@ -2408,7 +2704,10 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
         const bool kept = std::find(kSeedsThatFoundFaultsWithBothStreams.begin(),
                                     kSeedsThatFoundFaultsWithBothStreams.end(),
                                     seed) != kSeedsThatFoundFaultsWithBothStreams.end();
-        Sequence sequence(seed, asFound, kept, fixture, disk, *runtime, *controller);
+        const bool keptWithAll = std::find(kSeedsThatFoundFaultsWithAllStreams.begin(),
+                                           kSeedsThatFoundFaultsWithAllStreams.end(),
+                                           seed) != kSeedsThatFoundFaultsWithAllStreams.end();
+        Sequence sequence(seed, asFound, kept, keptWithAll, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
@@ -2424,6 +2723,14 @@ void RefusedChangeSequencesTests::cleanupTestCase() {
                              .arg(modelTally().runs)
                              .arg(modelTally().moves)
                              .arg(modelTally().filingsCarried);
+    qInfo().noquote() << QStringLiteral("splits saved %1, presses refused naming a category deleted while shown %2, "
+                                        "deletions of a category an open sheet showed %3; open windows judged after a "
+                                        "merge, rename or deletion %4, merchant fields among them %5")
+                             .arg(shownTally().splitsSaved)
+                             .arg(shownTally().refusedNamingGone)
+                             .arg(shownTally().deletionsWhileShown)
+                             .arg(shownTally().windowsJudged)
+                             .arg(shownTally().namesJudged);
     for (const auto& [kind, tally] : pressTally()) {
         qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
                                             "refused by the disk %5, refused as shown %6), after a refused one %7")

@@ -265,6 +265,8 @@ private slots:
     void listFiltersFollowTheLedger_data();
     void listFiltersFollowTheLedger();
     void aLinkedBankEntryRemovedIsNamed();
+    void aSplitNamesItsPartsDeletedCategoryFirst_data();
+    void aSplitNamesItsPartsDeletedCategoryFirst();
 };
 
 void NamesFollowLedgerTests::entrySheetPickersFollowTheLedger_data() {
@@ -628,6 +630,45 @@ void NamesFollowLedgerTests::aLinkedBankEntryRemovedIsNamed() {
     settle();
     QVERIFY2(sheet->shownError().isEmpty(), qPrintable(sheet->shownError()));
     QCOMPARE(w.runtime->ledger().transactions.size(), rowsBefore + 2);
+}
+
+// A split whose part showed a category deleted since names that category, whichever part it is and whatever another
+// part still lacks: it is why the part reads "Choose…". Nothing is split.
+void NamesFollowLedgerTests::aSplitNamesItsPartsDeletedCategoryFirst_data() {
+    QTest::addColumn<int>("gonePart");
+    QTest::addColumn<bool>("otherHasCategory");
+    QTest::addColumn<QString>("otherAmount");
+    for (const int gone : {0, 1}) {
+        QTest::addRow("deleted in part %d, the other without a category", gone + 1) << gone << false << "32.10";
+        QTest::addRow("deleted in part %d, the other without an amount", gone + 1) << gone << true << "";
+        QTest::addRow("deleted in part %d, the other whole", gone + 1) << gone << true << "32.10";
+    }
+}
+
+void NamesFollowLedgerTests::aSplitNamesItsPartsDeletedCategoryFirst() {
+    QFETCH(int, gonePart);
+    QFETCH(bool, otherHasCategory);
+    QFETCH(QString, otherAmount);
+    AppFixture fixture;
+    ShownWindow w(fixture.runtimeWith(household()), QSize(1000, 680));
+    auto* sheet = new TransactionSplitSheet(*w.runtime, fixedID(T::kGroceries), &w.window);
+    const std::size_t other = gonePart == 0 ? 1 : 0;
+    sheet->setPart(std::size_t(gonePart), fixedID(kGarden), "50.00");
+    sheet->setPart(other, otherHasCategory ? std::optional<UUID>(T::categoryNamed(w.runtime->ledger(), "Dining")) : std::nullopt,
+                   otherAmount);
+    sheet->open();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    settle();
+    QCOMPARE(waitForOutcome(*w.runtime, changeOf(kGardenCategory, false)), std::optional<bool>(true));
+    settle();
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForSaves(*w.runtime));
+    settle();
+    QVERIFY(sheet->isVisible());
+    QVERIFY2(sheet->shownError().contains("The category a part showed, Garden, was deleted, so the split wasn't saved."),
+             qPrintable(sheet->shownError()));
+    QVERIFY2(w.runtime->errorMessage().contains(sheet->shownError()), qPrintable(w.runtime->errorMessage()));
+    QVERIFY(!w.runtime->ledger().transaction(fixedID(T::kGroceries))->splits);
 }
 
 QTEST_MAIN(NamesFollowLedgerTests)
