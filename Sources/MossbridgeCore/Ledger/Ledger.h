@@ -159,6 +159,15 @@ public:
     const LedgerCategory* categoryNamed(std::string_view name) const;
     // Among merchants of that name, the one whose id text sorts first, whatever the map's order.
     const Merchant* merchantNamed(std::string_view name) const;
+    // Among merchants that once bore the name (`Merchant::formerNames`: renamed, tidied or merged away), the one whose
+    // id text sorts first; null when none did.
+    const Merchant* merchantFormerlyNamed(std::string_view name) const;
+    // The merchant a name from outside stands for (a model's answer or filing, a rule, the bank's text, a suggestion):
+    // the one that bears it (`merchantNamed`), else the one that bore it before a rename, tidying or merge (through
+    // every later one, since a merchant keeps the former names of those merged into it); null when neither, and only
+    // then is a merchant of that name made. A name the user types is looked up by `merchantNamed` alone: typing a name
+    // merged or renamed away makes a merchant of it again, as asked.
+    const Merchant* merchantKnownAs(std::string_view name) const;
     // The id of a merchant a change makes under `name`: drawn for that name (`UUID::randomFor`), so that the change
     // made again over another ledger gives the merchant the same id whatever else it makes there first.
     static UUID newMerchantID(std::string_view name);
