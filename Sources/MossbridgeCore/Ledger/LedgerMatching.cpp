@@ -6,9 +6,8 @@
 //     is written and marked only when one of them actually changed, so re-filing the whole ledger after a rule
 //     edit saves what the edit changed and nothing else.
 //  3. One merchant per name: a name the matcher gives that no merchant bears or bore (`Ledger::merchantKnownAs`) is
-//     created once per run, spelled as
-//     the transaction whose id text sorts first spelled it, and names differing only in letter case share it.
-//     A merchant is created only for a transaction that takes it.
+//     created once per run, spelled as the transaction whose id text sorts first spelled it, and names differing
+//     only in letter case share it. A merchant is created only for a transaction that takes it.
 //  4. A pair made by transfer pairing survives a matcher that finds nothing; a model's suggestion survives too.
 //  5. Every run ends with transfer pairing over the whole ledger, whatever the list held.
 //

@@ -46,16 +46,6 @@ std::size_t Matcher::builtInSlot(Cents amount, std::optional<AccountType> type) 
     return sign * 6 + typeIndex;
 }
 
-std::optional<UUID> Matcher::merchantNamed(std::string_view name) const {
-    const std::string key = lowerCasedName(name);
-    if (const auto found = prepared_->merchantIDByName.find(key); found != prepared_->merchantIDByName.end())
-        return found->second;
-    if (const auto found = prepared_->merchantIDByFormerName.find(key);
-        found != prepared_->merchantIDByFormerName.end())
-        return found->second;
-    return std::nullopt;
-}
-
 Matcher::KnownMerchant Matcher::merchantKnownAs(const std::string& name) const {
     const std::string key = lowerCasedName(name);
     if (const auto found = prepared_->merchantIDByName.find(key); found != prepared_->merchantIDByName.end())

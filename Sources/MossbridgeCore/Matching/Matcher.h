@@ -391,9 +391,8 @@ private:
     // Names are looked up whole, composed (NFC) and lower-cased (full Unicode
     // mapping, no trimming or other folding): `TextUtil::caselessKey`.
     static std::string lowerCasedName(std::string_view name);
-    // The merchant that bears the name, else the one that bore it before (`Ledger::merchantKnownAs`).
-    std::optional<UUID> merchantNamed(std::string_view name) const;
-    // The same with the name filing shows for it: the name as given, but a former name gives the merchant's own.
+    // The merchant that bears the name, else the one that bore it before (`Ledger::merchantKnownAs`), with the name
+    // filing shows for it: the name as given, but a former name gives the name the merchant bears now.
     struct KnownMerchant {
         std::optional<UUID> id;
         std::string name;
