@@ -113,7 +113,8 @@ LedgerDelta Ledger::approveSuggestions(const std::vector<UUID>& ids, bool rememb
         // merchant it became.
         std::optional<std::string> merchantName = suggestion.merchantName;
         if (merchantName) {
-            if (const Merchant* known = merchantKnownAs(TextUtil::trimSpaces(*merchantName))) merchantName = known->name;
+            if (const Merchant* known = merchantKnownAs(TextUtil::trimSpaces(*merchantName)))
+                merchantName = known->name;
         }
         delta.merge(classify(group.second, merchantName, suggestion.kind, suggestion.categoryID, remember,
                              kApproveLabel, now));

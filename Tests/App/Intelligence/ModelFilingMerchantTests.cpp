@@ -199,7 +199,8 @@ QString rowsUnder(const Ledger& ledger, const UUID& kept, const std::string& tex
         if (t.merchantID == kept) continue;
         const Merchant* under = ledger.merchant(t.merchantID);
         return QStringLiteral("a %1 row is filed under %2")
-            .arg(QString::fromStdString(text), under ? QString::fromStdString(under->name) : QStringLiteral("no merchant"));
+            .arg(QString::fromStdString(text),
+                 under ? QString::fromStdString(under->name) : QStringLiteral("no merchant"));
     }
     return rows > 0 ? QString() : QStringLiteral("no %1 row").arg(QString::fromStdString(text));
 }
@@ -452,7 +453,8 @@ void ModelFilingMerchantTests::aNameMergedOrRenamedAwayBeforeFindsWhatItBecame()
     if (later == Later::modelSuggestion) {
         QVERIFY(row->suggestion);
         QCOMPARE(row->suggestion->merchantName, std::optional<std::string>(run.runtime->ledger().merchant(kept)->name));
-        QVERIFY(run.saved("the approval", [rowID, now](Ledger& l) { return l.approveSuggestions({rowID}, true, now); }));
+        QVERIFY(run.saved("the approval",
+                          [rowID, now](Ledger& l) { return l.approveSuggestions({rowID}, true, now); }));
     }
     QString wrong = rowsUnder(run.runtime->ledger(), kept, text, merchants);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
@@ -477,7 +479,8 @@ void ModelFilingMerchantTests::undoingTheTidyingForgetsTheNameItKept() {
     QVERIFY(run.runtime->ledger().merchant(named)->formerNames.empty());
 
     const std::size_t merchants = run.runtime->ledger().merchants.size();
-    QVERIFY(run.saved("the import", [now](Ledger& l) { return importRow(l, now, kNewText, std::string("Nook Pages")); }));
+    QVERIFY(run.saved("the import",
+                      [now](Ledger& l) { return importRow(l, now, kNewText, std::string("Nook Pages")); }));
     QVERIFY(run.saved("the import", [now](Ledger& l) { return importRow(l, now, "NOOK AGAIN", kAnswered); }));
     run.relaunch();
     const Ledger& ledger = run.runtime->ledger();
@@ -522,7 +525,8 @@ void ModelFilingMerchantTests::aFileWrittenBeforeLoadsAndMeansTheSame() {
     runtime->edit("the import", LedgerEdit::keyedByRecords(),
                   [now = fixture.now()](Ledger& l) { return importRow(l, now, kNewText, kAnswered); });
     QVERIFY(mossbridge::testing::waitForSaves(*runtime));
-    const QString wrong = rowsUnder(runtime->ledger(), numberedUUID(kNookAndCo), kNewText, written.merchants.size() - 1);
+    const QString wrong =
+        rowsUnder(runtime->ledger(), numberedUUID(kNookAndCo), kNewText, written.merchants.size() - 1);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
