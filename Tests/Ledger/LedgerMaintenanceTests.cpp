@@ -11,6 +11,7 @@
 #include "Ledger/Ledger.h"
 #include "LedgerChecks.h"
 #include "LedgerFixtures.h"
+#include "Matching/MerchantText.h"
 
 namespace mossbridge {
 namespace {
@@ -666,6 +667,167 @@ TEST(AccountMaintenanceTests, DeletingIsRefusedWhileAnyTransactionBelongsToTheAc
     EXPECT_EQ(deleted->changedCount(RecordKind::batch), 0u);
     EXPECT_EQ(ledger.account(id(12)), nullptr);
     EXPECT_EQ(ledger.batches.size(), 1u) << "the batch that names it stays";
+}
+
+// --- Former names ---
+
+// Renames, merges and tidying each keep the name a merchant lost, with the merchant it went into; a name no merchant
+// bears finds the one that bore it (through every later merge and rename), and only a name no merchant bears or bore
+// finds nothing.
+TEST(MerchantMaintenanceTests, AMerchantKeepsTheNamesItLostAndANameFromOutsideFindsIt) {
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill"))
+                                .add(Fixtures::merchant(id(51), "Quill Books"))
+                                .add(Fixtures::merchant(id(52), "Quill & Co"))
+                                .add(Fixtures::merchant(id(53), "Bean Bar"))
+                                .build();
+    using Step = std::function<void(Ledger&)>;
+    const auto rename = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) { l.renameMerchant(id(n), name); };
+    };
+    const auto merge = [](std::uint64_t from, std::uint64_t into) -> Step {
+        return [=](Ledger& l) { l.mergeMerchants(id(from), id(into)); };
+    };
+    const auto tidy = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::map<std::string, std::uint64_t> knownAs;  // name -> merchant found (0: none)
+        std::map<std::uint64_t, std::vector<std::string>> former;
+    } kCases[] = {
+        {"renamed", {rename(50, "Quill Shop")}, {{"QUILL", 50}, {"Quill Shop", 50}}, {{50, {"Quill"}}}},
+        {"merged", {merge(50, 51)}, {{"quill", 51}}, {{51, {"Quill"}}}},
+        {"tidied", {tidy(53, "Bean Bar Cafe")}, {{"Bean Bar", 53}}, {{53, {"Bean Bar"}}}},
+        {"renamed in letter case only", {rename(53, "BEAN BAR")}, {{"bean bar", 53}}, {{53, {}}}},
+        {"renamed to another's name merges", {rename(50, "bean bar")}, {{"Quill", 53}}, {{53, {"Quill"}}}},
+        {"merged, renamed, merged again",
+         {merge(50, 51), rename(51, "Quill Ltd"), merge(51, 52)},
+         {{"Quill", 52}, {"Quill Books", 52}, {"Quill Ltd", 52}, {"Quill & Co", 52}},
+         {{52, {"Quill Ltd", "Quill", "Quill Books"}}}},
+        {"renamed back", {rename(50, "Quill Shop"), rename(50, "quill")}, {{"Quill Shop", 50}}, {{50, {"Quill Shop"}}}},
+        {"a name borne now wins over one borne before",
+         {rename(50, "Quill Shop"), rename(51, "Quill")},
+         {{"Quill", 51}},
+         {{50, {"Quill"}}, {51, {"Quill Books"}}}},
+        {"two that bore it: the one whose id sorts first",
+         {rename(51, "Pen"), rename(52, "Quill Books"), rename(52, "Nib")},
+         {{"Quill Books", 51}, {"Quill & Co", 52}, {"Pen", 51}},
+         {{51, {"Quill Books"}}, {52, {"Quill & Co", "Quill Books"}}}},
+        {"a name none bore", {rename(50, "Quill Shop")}, {{"Quill Books Ltd", 0}}, {}},
+        {"tidying passes over a name another went by", {merge(50, 51), tidy(53, "quill")},
+         {{"Quill", 51}, {"Bean Bar", 53}},
+         {{53, {}}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        for (const Step& step : c.steps) step(ledger);
+        for (const auto& [name, n] : c.knownAs) {
+            SCOPED_TRACE(name);
+            const Merchant* found = ledger.merchantKnownAs(name);
+            if (n == 0) {
+                EXPECT_EQ(found, nullptr);
+            } else {
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(found->id, id(n));
+            }
+        }
+        for (const auto& [n, names] : c.former) EXPECT_EQ(ledger.merchant(id(n))->formerNames, names) << n;
+    }
+}
+
+// Replacing a merchant keeps the names it went by, whatever the record given holds, and a new name keeps the old one.
+TEST(MerchantMaintenanceTests, UpdatingAMerchantKeepsItsFormerNames) {
+    Ledger ledger = Fixtures::basicLedger().add(Fixtures::merchant(id(50), "Quill")).build();
+    ledger.renameMerchant(id(50), "Quill Shop");
+    ledger.updateMerchant(Fixtures::merchant(id(50), "Quill Store", {"QUILL"}), false);
+    EXPECT_EQ(ledger.merchant(id(50))->formerNames, (std::vector<std::string>{"Quill", "Quill Shop"}));
+    EXPECT_EQ(ledger.merchantKnownAs("quill shop")->id, id(50));
+}
+
+// After "Quill" was merged into "Quill Books", everything that names "Quill" from outside (a rule applied to the past,
+// the bank's merchant text, the model's filing, an approved suggestion) files "Quill Books" and makes no "Quill"; a
+// name the user types makes what was typed.
+TEST(MerchantMaintenanceTests, ANameMergedAwayFindsWhatItBecameExceptWhenTyped) {
+    LedgerTransaction bankNamed = open(101, "POS 4411 QL");
+    bankNamed.bankMerchant = std::string("QUILL");
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill"))
+                                .add(Fixtures::merchant(id(51), "Quill Books"))
+                                .add(bankNamed)
+                                .add(open(102, "QUILL PAPER SHOP"))
+                                .add(open(103, "QP 77"))
+                                .build();
+    const std::size_t merchants = original.merchants.size() - 1;
+    const struct {
+        const char* name;
+        std::uint64_t row;
+        std::function<LedgerDelta(Ledger&)> refile;
+        bool makesQuill;
+    } kCases[] = {
+        {"a rule applied to the past", 102,
+         [](Ledger& l) {
+             Rule rule = Fixtures::rule(id(60), Fixtures::now(5), kGroceries);
+             rule.name = "Paper";
+             rule.pattern = "QUILL PAPER";
+             rule.merchantName = "quill";
+             return l.addRule(rule, true, true);
+         },
+         false},
+        {"the bank's merchant text", 101, [](Ledger& l) { return l.rematchAll(); }, false},
+        {"the model's filing", 102,
+         [](Ledger& l) {
+             const std::string key = MerchantText::read("QUILL PAPER SHOP").key;
+             return l.fileByAI({{{id(102)}, key, "Quill", TransactionKind::expense, kGroceries, "Paper"}},
+                               Fixtures::now(5));
+         },
+         false},
+        {"an approved suggestion", 103,
+         [](Ledger& l) {
+             l.setSuggestion(Suggestion{std::string("Quill"), kGroceries, TransactionKind::expense, MatchMethod::ai,
+                                        "Looks right."},
+                             "", {id(103)});
+             return l.approveSuggestions({id(103)}, true, Fixtures::now(5));
+         },
+         false},
+        {"a name typed", 102,
+         [](Ledger& l) {
+             return l.classify({id(102)}, std::string("Quill"), TransactionKind::expense, kGroceries, false, "Filed",
+                               Fixtures::now(5));
+         },
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        ledger.mergeMerchants(id(50), id(51));
+        ledger.mergedMerchants.reset();  // as read from the data file: the merge is known only by the names kept
+        c.refile(ledger);
+        const Merchant* quill = ledger.merchantNamed("Quill");
+        const std::optional<UUID> filed = ledger.transactions.at(id(c.row)).merchantID;
+        if (c.makesQuill) {
+            ASSERT_NE(quill, nullptr);
+            EXPECT_EQ(filed, quill->id);
+            EXPECT_EQ(ledger.merchantKnownAs("Quill")->id, quill->id) << "the name borne now wins";
+        } else {
+            EXPECT_EQ(quill, nullptr);
+            EXPECT_EQ(filed, id(51));
+            EXPECT_EQ(ledger.merchants.size(), merchants);
+        }
+    }
+}
+
+// Undoing the model's tidying gives the merchant back its name and forgets the name it kept.
+TEST(MerchantMaintenanceTests, UndoingTheTidyingForgetsTheNameItKept) {
+    Ledger ledger = Fixtures::basicLedger().add(Fixtures::merchant(id(50), "QUILL BOOKS 0042")).build();
+    const Merchant before = *ledger.merchant(id(50));
+    ledger.tidyMerchantNames({{id(50), "Quill Books"}}, Fixtures::now(10));
+    EXPECT_EQ(ledger.merchant(id(50))->formerNames, std::vector<std::string>{"QUILL BOOKS 0042"});
+    ASSERT_TRUE(ledger.undoLastChange());
+    EXPECT_EQ(*ledger.merchant(id(50)), before);
+    EXPECT_EQ(ledger.merchantKnownAs("Quill Books"), nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,21 @@ TEST(FilingRecordsTests, MerchantReadsTolerantlyAndWritesKeysAlways) {
     EXPECT_THROW(fromJSON<Merchant>(with(minimal, "nameLocked", 0)), RecordReadError);
 }
 
+// Former names are written only when there are any, so a merchant that never lost a name is stored as before, and
+// both text forms of the record agree.
+TEST(FilingRecordsTests, MerchantFormerNamesAreStoredOnlyWhenThereAreAny) {
+    Merchant merchant{testUUID(1), "Star Market", std::nullopt, std::nullopt, {}, false};
+    merchant.formerNames = {"STAR MKT 0042", "Star"};
+    const std::string expected = R"({"id":"00000000-0000-4000-8000-000000000001","name":"Star Market","keys":[],)"
+                                 R"("nameLocked":false,"formerNames":["STAR MKT 0042","Star"]})";
+    EXPECT_EQ(dumpJSON(toJSON(merchant)), expected);
+    std::string text;
+    appendJSON(text, merchant);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(fromJSON<Merchant>(toJSON(merchant)), merchant);
+    EXPECT_THROW(fromJSON<Merchant>(with(toJSON(merchant), "formerNames", "Star")), RecordReadError);
+}
+
 TEST(FilingRecordsTests, AIFilingReadsStrictly) {
     AIFiling filing{"BLUE BOTTLE", std::nullopt, std::nullopt, TransactionKind::expense, "Coffee", Date{7.1e8 + 0.5},
                     false};

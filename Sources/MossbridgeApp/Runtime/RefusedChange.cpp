@@ -28,8 +28,9 @@ namespace {
 //    batch is the same row, and the rows of two ledgers are alike when they are alike as a multiset;
 //  - an import (import history) by the rows it brought in: its file's name, its moment and its counts are the log of
 //    how they came, as the undo log is;
-//  - a merchant by its name (folded for case), its learned bank texts a set; a category by its name (folded for
-//    case), the categories of one name a multiset of name, group and colour;
+//  - a merchant by its name (folded for case), its learned bank texts a set, without the names it went by before
+//    (no screen shows them); a category by its name (folded for case), the categories of one name a multiset of
+//    name, group and colour;
 //  - a category's budget by its category, whatever the budget's id;
 //  - the settings with the hidden notes, the built-in rules turned off and the payment services as sets, and an
 //    empty savings goal without a currency;
@@ -330,9 +331,11 @@ private:
         if (!category) return "\x1d";
         return "\x1e" + category->name + '\x1f' + std::to_string(static_cast<int>(category->group));
     }
-    // A merchant as the user sees it: its bank texts a set, its category by name and group.
+    // A merchant as the user sees it: its bank texts a set, its category by name and group; the names it went by
+    // before, which no screen shows, apart.
     std::string merchantText(Merchant merchant) const {
         merchant.id = UUID{};
+        merchant.formerNames.clear();
         asSet(merchant.keys);
         const std::string category = categoryText(merchant.categoryID);
         merchant.categoryID.reset();

@@ -85,6 +85,25 @@ const Merchant* Ledger::merchantNamed(std::string_view name) const {
     return best;
 }
 
+const Merchant* Ledger::merchantFormerlyNamed(std::string_view name) const {
+    const std::string wanted = TextUtil::caselessKey(name);
+    const Merchant* best = nullptr;
+    for (const Merchant& merchant : merchants) {
+        if (merchant.formerNames.empty() || (best && best->id < merchant.id)) continue;
+        for (const std::string& former : merchant.formerNames) {
+            if (TextUtil::caselessKey(former) != wanted) continue;
+            best = &merchant;
+            break;
+        }
+    }
+    return best;
+}
+
+const Merchant* Ledger::merchantKnownAs(std::string_view name) const {
+    if (const Merchant* bearer = merchantNamed(name)) return bearer;
+    return merchantFormerlyNamed(name);
+}
+
 UUID Ledger::newMerchantID(std::string_view name) {
     return UUID::randomFor("merchant\x1f" + TextUtil::caselessKey(name));
 }

@@ -159,6 +159,15 @@ public:
     const LedgerCategory* categoryNamed(std::string_view name) const;
     // Among merchants of that name, the one whose id text sorts first, whatever the map's order.
     const Merchant* merchantNamed(std::string_view name) const;
+    // Among merchants that once bore the name (`Merchant::formerNames`: renamed, tidied or merged away), the one whose
+    // id text sorts first; null when none did.
+    const Merchant* merchantFormerlyNamed(std::string_view name) const;
+    // The merchant a name from outside stands for (a model's answer or filing, a rule, the bank's text, a suggestion):
+    // the one that bears it (`merchantNamed`), else the one that bore it before a rename, tidying or merge (through
+    // every later one, since a merchant keeps the former names of those merged into it); null when neither, and only
+    // then is a merchant of that name made. A name the user types is looked up by `merchantNamed` alone: typing a name
+    // merged or renamed away makes a merchant of it again, as asked.
+    const Merchant* merchantKnownAs(std::string_view name) const;
     // The id of a merchant a change makes under `name`: drawn for that name (`UUID::randomFor`), so that the change
     // made again over another ledger gives the merchant the same id whatever else it makes there first.
     static UUID newMerchantID(std::string_view name);
@@ -238,7 +247,8 @@ public:
     LedgerDelta rematchAll();
 
     // The user's own filing of the listed transactions: kind, category (none for transfer and unknown) and,
-    // when a name is given, the merchant of that name (created when the ledger has none). With `remember`, the
+    // when a name is given, the merchant that bears it (created when none does: a name typed is taken as typed, also
+    // one a merchant went by before; `merchantNamed`, not `merchantKnownAs`). With `remember`, the
     // merchant learns their bank-text keys and the open transactions those keys cover are filed again. A model
     // filing the user overrides is rejected. Always records exactly one undo step, dated `now`.
     LedgerDelta classify(const std::vector<UUID>& ids, const std::optional<std::string>& merchantName,
@@ -279,17 +289,20 @@ public:
     // transactions concerned for the others.
 
     // Stores each model answer under its key (a filing the user rejected is never replaced) and files the
-    // open transactions those keys cover again. One step, "Filed by On-Device AI (<count>)", whenever an
+    // open transactions those keys cover again. An answer that names a merchant by a name it went by before is
+    // stored under the name it bears (`merchantKnownAs`). One step, "Filed by On-Device AI (<count>)", whenever an
     // answer was stored; none otherwise.
     LedgerDelta fileByAI(const std::vector<AIFilingRequest>& requests, Date now);
     // Keeps the listed unchecked model filings as the user's own: one `classify` step per distinct filing, in
     // ascending order of the filing text. Other ids are passed over.
     LedgerDelta confirmAIFiled(const std::vector<UUID>& ids, Date now);
 
-    // Renames learned merchants the user did not name to the proposed names, one after another; a name another
-    // merchant bears, or a blank one, is passed over. One step when anything was renamed.
+    // Renames learned merchants the user did not name to the proposed names, one after another, each keeping the
+    // name it had; a name another merchant bears or went by, or a blank one, is passed over. One step when anything
+    // was renamed; its undo puts each merchant back as it was, without the name it kept.
     LedgerDelta tidyMerchantNames(const std::vector<std::pair<UUID, std::string>>& renames, Date now);
-    // Files the listed transactions as their suggestions say: one `classify` step per distinct suggestion.
+    // Files the listed transactions as their suggestions say: one `classify` step per distinct suggestion, under
+    // the merchant the suggested name stands for (`merchantKnownAs`).
     LedgerDelta approveSuggestions(const std::vector<UUID>& ids, bool remember, Date now);
     // Puts a proposed filing on the listed transactions that need review; not undoable.
     LedgerDelta setSuggestion(const Suggestion& suggestion, const std::string& evidence, const std::vector<UUID>& ids);
@@ -308,8 +321,9 @@ public:
     LedgerDelta setRuleOrder(const std::vector<UUID>& ids, bool applyNow);
     LedgerDelta setBuiltInRule(const std::string& builtInRuleID, bool enabled);
     // Merchants. Renaming to a name another merchant bears merges into that merchant; a blank name changes
-    // nothing, here and in `updateMerchant`. Ids that name records are taken by value, so an id read from the
-    // ledger itself stays valid while the record it came from is replaced or removed.
+    // nothing, here and in `updateMerchant`. A renamed merchant keeps the name it had, and the merchant another is
+    // merged into keeps that one's names (`Merchant::formerNames`). Ids that name records are taken by value, so an
+    // id read from the ledger itself stays valid while the record it came from is replaced or removed.
     LedgerDelta renameMerchant(UUID id, std::string_view name);
     LedgerDelta mergeMerchants(UUID source, UUID target);
     LedgerDelta updateMerchant(Merchant merchant, bool applyNow);

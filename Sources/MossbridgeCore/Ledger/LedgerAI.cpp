@@ -27,6 +27,7 @@
 #include "Ledger/Ledger.h"
 #include "Matching/MerchantText.h"
 #include "Values/PlatformWords.h"
+#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
@@ -78,6 +79,11 @@ LedgerDelta Ledger::fileByAI(const std::vector<AIFilingRequest>& requests, Date 
         AIFiling filing;
         filing.key = request.key;
         filing.merchantName = request.merchantName;
+        // A name the model still knows a merchant by after the user renamed or merged it names what it became.
+        if (filing.merchantName && !merchantNamed(TextUtil::trimSpaces(*filing.merchantName))) {
+            if (const Merchant* known = merchantFormerlyNamed(TextUtil::trimSpaces(*filing.merchantName)))
+                filing.merchantName = known->name;
+        }
         filing.categoryID = request.kind == TransactionKind::transfer ? std::nullopt : request.categoryID;
         filing.kind = request.kind;
         filing.reason = request.reason;

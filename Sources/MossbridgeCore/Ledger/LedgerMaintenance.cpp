@@ -7,7 +7,9 @@
 //     change of people always re-file, since the matcher reads them; renaming, merging and pruning merchants and
 //     account edits never do.
 //  3. A merchant never has a blank name, and no transaction is left naming a merchant that merging removed.
-//  3a. A stored suggestion, a model's filing and a filing an undo step keeps to put back that named a merchant renamed
+//  3a. A merchant renamed keeps the name it had, and one merged into another leaves its names with it
+//      (`Merchant::formerNames`), so that a name from outside that still says the old one finds it.
+//  3b. A stored suggestion, a model's filing and a filing an undo step keeps to put back that named a merchant renamed
 //      or merged away name it as it is now, or the merchant it went into (SuggestedMerchants.h), so that neither
 //      approving nor any re-filing of their bank text (a rule applied to the past, an import) makes the old name again.
 //  4. Deleting a person leaves nothing assigned to them: their accounts, cards and transactions become
@@ -113,7 +115,9 @@ LedgerDelta Ledger::renameMerchant(UUID id, std::string_view name) {
     SuggestedMerchants suggested;
     if (merchants.find(id)->name != trimmed) suggested.note(*this, id);
     merchants.update(id, [&](Merchant& m) {
-        m.name = trimmed;
+        const std::string was = std::exchange(m.name, trimmed);
+        m.keepFormerName(was);
+        m.dropCurrentFromFormerNames();
         m.nameLocked = true;
     });
     delta.change(RecordKind::merchant, id);
@@ -138,6 +142,9 @@ LedgerDelta Ledger::mergeMerchants(UUID source, UUID target) {
             joined.categoryID = merged.categoryID;
             joined.kind = merged.kind;
         }
+        // A name from outside that found the merchant merged away finds the one it joined (`merchantKnownAs`).
+        joined.keepFormerName(merged.name);
+        for (const std::string& former : merged.formerNames) joined.keepFormerName(former);
     });
     merchants.erase(source);
     // The merge is traced for the changes asked for before it (Ledger.h: `merchantNow`).
@@ -165,8 +172,15 @@ LedgerDelta Ledger::updateMerchant(Merchant merchant, bool applyNow) {
     if (isBlank(merchant.name)) return delta;
     delta.change(RecordKind::merchant, merchant.id);
     SuggestedMerchants suggested;
-    if (const Merchant* stored = merchants.find(merchant.id); stored && stored->name != merchant.name)
-        suggested.note(*this, merchant.id);
+    if (const Merchant* stored = merchants.find(merchant.id)) {
+        // The names it went by stay with it, whatever the record given holds; a new name keeps the old one.
+        for (const std::string& former : stored->formerNames) merchant.keepFormerName(former);
+        if (stored->name != merchant.name) {
+            suggested.note(*this, merchant.id);
+            merchant.keepFormerName(stored->name);
+            merchant.dropCurrentFromFormerNames();
+        }
+    }
     merchants.put(std::move(merchant));
     suggested.follow(*this, delta);
     if (applyNow) delta.merge(rematchAll());

@@ -5,9 +5,9 @@
 //  2. Only the filing fields change (kind, category, merchant, method, evidence, review, suggestion); a record
 //     is written and marked only when one of them actually changed, so re-filing the whole ledger after a rule
 //     edit saves what the edit changed and nothing else.
-//  3. One merchant per name: a name the matcher gives that the ledger lacks is created once per run, spelled as
-//     the transaction whose id text sorts first spelled it, and names differing only in letter case share it.
-//     A merchant is created only for a transaction that takes it.
+//  3. One merchant per name: a name the matcher gives that no merchant bears or bore (`Ledger::merchantKnownAs`) is
+//     created once per run, spelled as the transaction whose id text sorts first spelled it, and names differing
+//     only in letter case share it. A merchant is created only for a transaction that takes it.
 //  4. A pair made by transfer pairing survives a matcher that finds nothing; a model's suggestion survives too.
 //  5. Every run ends with transfer pairing over the whole ledger, whatever the list held.
 //
@@ -27,14 +27,25 @@ namespace mossbridge {
 
 namespace {
 
-// The ledger's merchants by lower-cased name, each name to the merchant whose id text sorts first: the answer
-// `Ledger::merchantNamed` gives, made once per run instead of once per name.
+// The ledger's merchants by lower-cased name, each name to the merchant whose id text sorts first, then each name
+// they went by before that no merchant bears now: the answer `Ledger::merchantKnownAs` gives, made once per run
+// instead of once per name.
 std::unordered_map<std::string, UUID> merchantsByLowerName(const MerchantMap& merchants) {
     std::unordered_map<std::string, UUID> byName;
     for (const Merchant& merchant : merchants) {
         auto [slot, inserted] = byName.emplace(TextUtil::caselessKey(merchant.name), merchant.id);
         if (!inserted && merchant.id < slot->second) slot->second = merchant.id;
     }
+    std::unordered_map<std::string, UUID> byFormerName;
+    for (const Merchant& merchant : merchants) {
+        for (const std::string& former : merchant.formerNames) {
+            std::string key = TextUtil::caselessKey(former);
+            if (byName.contains(key)) continue;
+            auto [slot, inserted] = byFormerName.emplace(std::move(key), merchant.id);
+            if (!inserted && merchant.id < slot->second) slot->second = merchant.id;
+        }
+    }
+    byName.merge(byFormerName);
     return byName;
 }
 

@@ -68,10 +68,19 @@ LedgerDelta Ledger::tidyMerchantNames(const std::vector<std::pair<UUID, std::str
         if (TextUtil::trimWhiteSpace(name).empty()) continue;
         const Merchant* bearer = merchantNamed(name);
         if (bearer && bearer->id != id) continue;
+        // Nor a name another merchant went by: the user merged or renamed it away, and the names from outside that
+        // still say it find that merchant, not this one.
+        if (!bearer) {
+            if (const Merchant* former = merchantFormerlyNamed(name); former && former->id != id) continue;
+        }
 
         if (inBefore.insert(id).second) merchantsBefore.push_back(*current);
         suggested.note(*this, id);
-        merchants.update(id, [&](Merchant& m) { m.name = name; });
+        merchants.update(id, [&](Merchant& m) {
+            const std::string was = std::exchange(m.name, name);
+            m.keepFormerName(was);
+            m.dropCurrentFromFormerNames();
+        });
         delta.change(RecordKind::merchant, id);
         ++renamed;
     }
@@ -100,7 +109,14 @@ LedgerDelta Ledger::approveSuggestions(const std::vector<UUID>& ids, bool rememb
         const LedgerTransaction* first = transactions.find(group.second.front());
         if (!first || !first->suggestion) continue;
         const Suggestion suggestion = *first->suggestion;
-        delta.merge(classify(group.second, suggestion.merchantName, suggestion.kind, suggestion.categoryID, remember,
+        // The suggestion's name is the model's or the matcher's, not typed: one merged or renamed away files the
+        // merchant it became.
+        std::optional<std::string> merchantName = suggestion.merchantName;
+        if (merchantName) {
+            if (const Merchant* known = merchantKnownAs(TextUtil::trimSpaces(*merchantName)))
+                merchantName = known->name;
+        }
+        delta.merge(classify(group.second, merchantName, suggestion.kind, suggestion.categoryID, remember,
                              kApproveLabel, now));
     }
     return delta;

@@ -299,6 +299,13 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
             if (isWordPrefixKey(key)) prepared->prefixKeys.push_back(KeyOwner{key, merchant->id});
         }
     }
+    // The names merchants went by, each to the merchant whose id text sorts first among those that bore it.
+    for (const Merchant& merchant : merchants) {
+        for (const std::string& former : merchant.formerNames) {
+            auto [slot, inserted] = prepared->merchantIDByFormerName.try_emplace(lowerCasedName(former), merchant.id);
+            if (!inserted && merchant.id < slot->second) slot->second = merchant.id;
+        }
+    }
     std::stable_sort(prepared->prefixKeys.begin(), prepared->prefixKeys.end(),
                      [](const KeyOwner& a, const KeyOwner& b) { return prefixKeyBefore(a.key, b.key); });
     for (std::size_t i = 0; i < prepared->prefixKeys.size(); ++i) {
@@ -339,10 +346,17 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
 
     // Names that filing looks up for every transaction a rule or a household
     // phrase catches, resolved once.
-    const auto idNamed = [&](const std::string& name) -> std::optional<UUID> {
-        const auto found = prepared->merchantIDByName.find(lowerCasedName(name));
-        if (found == prepared->merchantIDByName.end()) return std::nullopt;
-        return found->second;
+    // A name no merchant bears now finds the one that bore it before, under the name it bears now.
+    const auto idNamed = [&](std::string& name) -> std::optional<UUID> {
+        const std::string key = lowerCasedName(name);
+        if (const auto found = prepared->merchantIDByName.find(key); found != prepared->merchantIDByName.end())
+            return found->second;
+        const auto former = prepared->merchantIDByFormerName.find(key);
+        if (former == prepared->merchantIDByFormerName.end()) return std::nullopt;
+        if (const auto merchant = prepared->merchantsByID.find(former->second);
+            merchant != prepared->merchantsByID.end())
+            name = merchant->second.name;
+        return former->second;
     };
     for (const CompiledRule& compiled : prepared->compiledRules) {
         std::optional<std::pair<std::string, std::optional<UUID>>> named;
@@ -356,7 +370,8 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
         prepared->ruleMerchants.push_back(std::move(named));
     }
     for (const HouseholdPhrase& phrase : prepared->household) {
-        prepared->householdMerchantIDs.push_back(idNamed(phrase.person.name));
+        std::string name = phrase.person.name;
+        prepared->householdMerchantIDs.push_back(idNamed(name));
     }
 
     prepared->disabledBuiltIns = disabledBuiltIns;

@@ -94,9 +94,12 @@ void SuggestedMerchants::follow(Ledger& ledger, LedgerDelta& delta) const {
 std::optional<SuggestedMerchants::Asked> SuggestedMerchants::askedFor(const Ledger& asked,
                                                                       const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
-    const Merchant* found = asked.merchantNamed(TextUtil::trimSpaces(*name));
-    if (!found) return std::nullopt;
-    return Asked{found->id, found->name};
+    const std::string trimmed = TextUtil::trimSpaces(*name);
+    if (const Merchant* found = asked.merchantNamed(trimmed)) return Asked{found->id, found->name};
+    // A name merged or renamed away before the model was asked: the merchant it became, noted under the name the
+    // answer gave, so that the answer lands under the name that merchant bears.
+    if (const Merchant* found = asked.merchantFormerlyNamed(trimmed)) return Asked{found->id, trimmed};
+    return std::nullopt;
 }
 
 std::optional<std::string> SuggestedMerchants::nameNow(const Ledger& ledger, const std::optional<Asked>& asked,
@@ -110,6 +113,7 @@ std::optional<std::string> SuggestedMerchants::nameNow(const Ledger& ledger, con
     }
     if (!replayingChange()) return name;
     if (ledger.merchantNamed(TextUtil::trimSpaces(*name))) return name;
+    if (const Merchant* known = ledger.merchantFormerlyNamed(TextUtil::trimSpaces(*name))) return known->name;
     if (const std::optional<UUID> found = scriptedFound(asked->id)) {
         if (const Merchant* now = ledger.merchantNow(*found)) return now->name;
     }

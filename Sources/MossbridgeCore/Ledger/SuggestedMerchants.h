@@ -45,8 +45,9 @@ public:
 
     // A model's answer, asked over one ledger, lands in another: the user may have merged or renamed its merchant
     // while the model answered. `askedFor` notes the merchant the answer's `name` finds in the ledger it was asked
-    // over (as filing finds it, `Ledger::merchantNamed`), with that merchant's name then; none when no merchant bears
-    // the name. `nameNow` is the name the answer lands under in `ledger`: the name that merchant bears there now, or
+    // over (as filing finds it, `Ledger::merchantNamed`), with that merchant's name then; a name no merchant bore then
+    // but one had borne before (`Ledger::merchantFormerlyNamed`) notes that one, under the answer's name, so that the
+    // answer lands under the name it bears; none when no merchant bears or bore the name. `nameNow` is the name the answer lands under in `ledger`: the name that merchant bears there now, or
     // the name of the merchant it was merged into; the answer's own spelling while the merchant still bears the name
     // it bore when asked, when nothing was noted, and when the merchant is gone otherwise. Made again over another
     // copy of the ledger, where the merchant bears another id, the answer's name stands where a merchant bears it,

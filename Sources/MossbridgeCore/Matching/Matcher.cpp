@@ -46,10 +46,17 @@ std::size_t Matcher::builtInSlot(Cents amount, std::optional<AccountType> type) 
     return sign * 6 + typeIndex;
 }
 
-std::optional<UUID> Matcher::merchantNamed(std::string_view name) const {
-    const auto found = prepared_->merchantIDByName.find(lowerCasedName(name));
-    if (found == prepared_->merchantIDByName.end()) return std::nullopt;
-    return found->second;
+Matcher::KnownMerchant Matcher::merchantKnownAs(const std::string& name) const {
+    const std::string key = lowerCasedName(name);
+    if (const auto found = prepared_->merchantIDByName.find(key); found != prepared_->merchantIDByName.end())
+        return KnownMerchant{found->second, name};
+    if (const auto found = prepared_->merchantIDByFormerName.find(key);
+        found != prepared_->merchantIDByFormerName.end()) {
+        if (const auto merchant = prepared_->merchantsByID.find(found->second);
+            merchant != prepared_->merchantsByID.end())
+            return KnownMerchant{found->second, merchant->second.name};
+    }
+    return KnownMerchant{std::nullopt, name};
 }
 
 std::optional<UUID> Matcher::categoryNamed(std::string_view name) const {
@@ -218,7 +225,10 @@ MatchResult Matcher::match(const LedgerTransaction& t) const {
     }
     if (*hit) {
         const DirectoryEntry& entry = (*hit)->entry;
-        if (!merchant) merchant = MerchantPick{merchantNamed(entry.name), entry.name, "built-in merchant list"};
+        if (!merchant) {
+            KnownMerchant known = merchantKnownAs(entry.name);
+            merchant = MerchantPick{known.id, std::move(known.name), "built-in merchant list"};
+        }
         if (!klass) {
             takeDefaults();
             if (!klass) {
@@ -239,7 +249,8 @@ MatchResult Matcher::match(const LedgerTransaction& t) const {
         }
         if (const AIFiling* filing = read.ai) {
             if (!merchant && filing->merchantName && !filing->merchantName->empty()) {
-                merchant = MerchantPick{merchantNamed(*filing->merchantName), *filing->merchantName, kModelName};
+                KnownMerchant known = merchantKnownAs(*filing->merchantName);
+                merchant = MerchantPick{known.id, std::move(known.name), kModelName};
             }
             std::optional<UUID> category;
             if (filing->categoryID && p.categoriesByID.contains(*filing->categoryID)) category = filing->categoryID;
@@ -250,7 +261,8 @@ MatchResult Matcher::match(const LedgerTransaction& t) const {
 
     // The bank's own merchant name gives a merchant, never a class by itself.
     if (!merchant && bank && bank->trimmed) {
-        merchant = MerchantPick{merchantNamed(*bank->trimmed), *bank->trimmed, kBankMerchantNote};
+        KnownMerchant known = merchantKnownAs(*bank->trimmed);
+        merchant = MerchantPick{known.id, std::move(known.name), kBankMerchantNote};
         takeDefaults();
     }
 

@@ -245,6 +245,9 @@ public:
         std::unordered_map<UUID, Merchant> merchantsByID;
         TextMap<UUID> merchantIDByKey;
         TextMap<UUID> merchantIDByName;
+        // Each name a merchant went by before (`Merchant::formerNames`), to the merchant whose id text sorts first
+        // among those that bore it; asked only when no merchant bears the name now (`Ledger::merchantKnownAs`).
+        TextMap<UUID> merchantIDByFormerName;
         std::vector<KeyOwner> prefixKeys;
         TextMap<std::size_t> prefixKeyRanks;  // each key of `prefixKeys` to its first place there
         std::unordered_map<UUID, LedgerCategory> categoriesByID;
@@ -388,7 +391,13 @@ private:
     // Names are looked up whole, composed (NFC) and lower-cased (full Unicode
     // mapping, no trimming or other folding): `TextUtil::caselessKey`.
     static std::string lowerCasedName(std::string_view name);
-    std::optional<UUID> merchantNamed(std::string_view name) const;
+    // The merchant that bears the name, else the one that bore it before (`Ledger::merchantKnownAs`), with the name
+    // filing shows for it: the name as given, but a former name gives the name the merchant bears now.
+    struct KnownMerchant {
+        std::optional<UUID> id;
+        std::string name;
+    };
+    KnownMerchant merchantKnownAs(const std::string& name) const;
     std::optional<UUID> categoryNamed(std::string_view name) const;
     void suggest(const LedgerTransaction& transaction, const MerchantText& text,
                  const std::optional<std::string>& pickedMerchantName, bool merchantPicked,

@@ -59,12 +59,31 @@ Writer& writeMerchantMembers(Writer& writer, const Merchant& merchant) {
 
 Json toJSON(const Merchant& merchant) {
     JSONObjectWriter writer;
-    return writeMerchantMembers(writer, merchant).take();
+    writeMerchantMembers(writer, merchant);
+    if (!merchant.formerNames.empty()) writer.put("formerNames", merchant.formerNames);
+    return writer.take();
 }
 
 void appendJSON(std::string& out, const Merchant& merchant) {
     JSONTextWriter writer(out);
-    writeMerchantMembers(writer, merchant).finish();
+    writeMerchantMembers(writer, merchant);
+    if (!merchant.formerNames.empty()) writer.put("formerNames", merchant.formerNames);
+    writer.finish();
+}
+
+void Merchant::keepFormerName(std::string_view former) {
+    if (TextUtil::trimWhiteSpace(former).empty()) return;
+    const std::string key = TextUtil::caselessKey(former);
+    if (key == TextUtil::caselessKey(name)) return;
+    for (const std::string& kept : formerNames) {
+        if (TextUtil::caselessKey(kept) == key) return;
+    }
+    formerNames.emplace_back(former);
+}
+
+void Merchant::dropCurrentFromFormerNames() {
+    const std::string key = TextUtil::caselessKey(name);
+    std::erase_if(formerNames, [&](const std::string& kept) { return TextUtil::caselessKey(kept) == key; });
 }
 
 namespace {
@@ -122,6 +141,7 @@ Merchant fromJSON<Merchant>(const Json& json) {
     merchant.kind = r.optional<TransactionKind>("kind");
     merchant.keys = r.orDefault<std::vector<std::string>>("keys", {});
     merchant.nameLocked = r.orDefault("nameLocked", false);
+    merchant.formerNames = r.orDefault<std::vector<std::string>>("formerNames", {});
     return merchant;
 }
 

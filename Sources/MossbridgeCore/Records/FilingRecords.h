@@ -27,8 +27,19 @@ struct Merchant {
     std::vector<std::string> keys;
     // The user chose the name; tidying names leaves it alone.
     bool nameLocked = false;
+    // The names the merchant went by before: its own before a rename or tidying, and those of the merchants merged
+    // into it (with theirs). A name from outside (a model's answer, a rule, the bank's text) that no merchant bears
+    // any more finds the merchant that once bore it (`Ledger::merchantKnownAs`). Oldest first; none bears the
+    // merchant's current name in other letter case. Stored only when there is one, so a file written before reads
+    // as a merchant that never changed its name.
+    std::vector<std::string> formerNames{};
 
-    auto fields() const { return std::tie(id, name, categoryID, kind, keys, nameLocked); }
+    // Keeps `former` among the former names, unless it is the current name or already kept (both ignoring case).
+    void keepFormerName(std::string_view former);
+    // Takes the current name out of the former names, after the merchant took back a name it once bore.
+    void dropCurrentFromFormerNames();
+
+    auto fields() const { return std::tie(id, name, categoryID, kind, keys, nameLocked, formerNames); }
     MOSSBRIDGE_RECORD_VALUE(Merchant)
 };
 

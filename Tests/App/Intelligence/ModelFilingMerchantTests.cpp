@@ -22,6 +22,7 @@
 #include "ModelTestLimits.h"
 #include "ReviewHousehold.h"
 #include "Runtime/LedgerRuntime.h"
+#include "StoreTestSupport.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "WriteGate.h"
 
@@ -146,11 +147,69 @@ QString filedUnder(const Ledger& ledger, const UUID& kept, bool filing) {
 
 enum class Change { merged, renamed, tidied };
 enum class Refiling { ruleAppliedToThePast, import };
+// What names "Nook Books" again after the merchant lost that name: a rule saved before, applied to the past; the bank's
+// merchant text of an imported row; the model's answer for an imported row, filed or suggested and approved.
+enum class Later { ruleAppliedToThePast, importedBankText, modelFiling, modelSuggestion };
+
+const std::string kNewText = "PAGE TURNERS 042";
+
+// An import of one row of `description`, with the bank's merchant text when given.
+LedgerDelta importRow(Ledger& ledger, Date now, const std::string& description,
+                      std::optional<std::string> bankMerchant = std::nullopt) {
+    ImportCommitItem item;
+    item.analysis.fileName = "april.csv";
+    item.analysis.profile = ImportProfile{};
+    item.analysis.profile->id = "test-bank";
+    ParsedRow row;
+    row.line = 2;
+    row.date = *LocalDate::make(2026, 4, 2);
+    row.amount = -1'800;
+    row.description = description;
+    row.bankMerchant = std::move(bankMerchant);
+    item.analysis.rows = {row};
+    item.plan.accountID = numberedUUID(kCard);
+    item.plan.rows = PlannedRows(item.analysis.rows, {RowDisposition::newRow()});
+    return ledger.commitImport({item}, now).delta;
+}
+
+LedgerDelta applyChange(Ledger& ledger, Change change, Date now) {
+    const UUID named = numberedUUID(kNookBooks);
+    switch (change) {
+        case Change::merged:
+            return ledger.mergeMerchants(named, numberedUUID(kNookAndCo));
+        case Change::renamed:
+            return ledger.renameMerchant(named, "Nook Pages");
+        case Change::tidied:
+            return ledger.tidyMerchantNames({{named, "Nook Pages"}}, now);
+    }
+    return {};
+}
+
+// Empty when the ledger holds `merchants` merchants, none bears the name the model answered, and every active row of
+// `text` is filed under `kept`; else what is wrong.
+QString rowsUnder(const Ledger& ledger, const UUID& kept, const std::string& text, std::size_t merchants) {
+    if (const Merchant* old = ledger.merchantNamed(kAnswered))
+        return QStringLiteral("a merchant \"%1\" is made again").arg(QString::fromStdString(old->name));
+    if (ledger.merchants.size() != merchants)
+        return QStringLiteral("%1 merchants instead of %2").arg(ledger.merchants.size()).arg(merchants);
+    std::size_t rows = 0;
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (!t.isActive() || t.rawDescription != text) continue;
+        ++rows;
+        if (t.merchantID == kept) continue;
+        const Merchant* under = ledger.merchant(t.merchantID);
+        return QStringLiteral("a %1 row is filed under %2")
+            .arg(QString::fromStdString(text),
+                 under ? QString::fromStdString(under->name) : QStringLiteral("no merchant"));
+    }
+    return rows > 0 ? QString() : QStringLiteral("no %1 row").arg(QString::fromStdString(text));
+}
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Refiling)
+Q_DECLARE_METATYPE(Later)
 
 class ModelFilingMerchantTests : public QObject {
     Q_OBJECT
@@ -160,6 +219,10 @@ private slots:
     void aModelFilingFollowsItsMerchantThroughEveryRefiling();
     void anAnswerLandsOnWhatItsMerchantBecameWhileAsked_data();
     void anAnswerLandsOnWhatItsMerchantBecameWhileAsked();
+    void aNameMergedOrRenamedAwayBeforeFindsWhatItBecame_data();
+    void aNameMergedOrRenamedAwayBeforeFindsWhatItBecame();
+    void undoingTheTidyingForgetsTheNameItKept();
+    void aFileWrittenBeforeLoadsAndMeansTheSame();
 };
 
 void ModelFilingMerchantTests::aModelFilingFollowsItsMerchantThroughEveryRefiling_data() {
@@ -319,6 +382,152 @@ void ModelFilingMerchantTests::anAnswerLandsOnWhatItsMerchantBecameWhileAsked() 
     run.relaunch();
     wrong = filedUnder(run.runtime->ledger(), kept, autoFile);
     QVERIFY2(wrong.isEmpty(), qPrintable("after a relaunch, " + wrong));
+}
+
+void ModelFilingMerchantTests::aNameMergedOrRenamedAwayBeforeFindsWhatItBecame_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Later>("later");
+    for (const auto& [change, name] : {std::pair{Change::merged, "merged into Nook & Co"},
+                                       std::pair{Change::renamed, "renamed Nook Pages"},
+                                       std::pair{Change::tidied, "tidied to Nook Pages"}}) {
+        QTest::addRow("%s, then a rule naming it applied to the past", name) << change << Later::ruleAppliedToThePast;
+        QTest::addRow("%s, then an import whose bank text names it", name) << change << Later::importedBankText;
+        QTest::addRow("%s, then a model run that files under it", name) << change << Later::modelFiling;
+        QTest::addRow("%s, then a model run that suggests it", name) << change << Later::modelSuggestion;
+    }
+}
+
+// The model files BOOK NOOK under "Nook Books"; the user merges that merchant into Nook & Co or renames it, or the
+// model's tidying renames it. Only after that does something name "Nook Books" again: a rule saved before, applied
+// to the past; an imported row whose bank merchant text is the old name; the model's answer for a new row, filed
+// (auto-file on) or suggested and approved (off). It lands on the merchant kept and no merchant of the old name is
+// made, also filed again after a relaunch over the data file.
+void ModelFilingMerchantTests::aNameMergedOrRenamedAwayBeforeFindsWhatItBecame() {
+    QFETCH(Change, change);
+    QFETCH(Later, later);
+    Run run(true, true);
+    const Date now = run.fixture.now();
+    run.start();
+    QVERIFY(run.ended());
+    QCOMPARE(run.runtime->ledger().transaction(numberedUUID(kBookNook))->merchantID,
+             std::optional<UUID>(numberedUUID(kNookBooks)));
+    Rule rule;
+    rule.id = numberedUUID(400);
+    rule.name = "Nook";
+    rule.pattern = "BOOK NOOK";
+    rule.merchantName = kAnswered;
+    rule.kind = TransactionKind::expense;
+    rule.categoryID = numberedUUID(kBooks);
+    rule.createdAt = now;
+    if (later == Later::ruleAppliedToThePast)
+        QVERIFY(run.saved("the rule", [rule](Ledger& l) { return l.addRule(rule, true, false); }));
+
+    QVERIFY(run.saved("the merchant", [change, now](Ledger& l) { return applyChange(l, change, now); }));
+    const UUID kept = numberedUUID(change == Change::merged ? kNookAndCo : kNookBooks);
+    std::size_t merchants = run.runtime->ledger().merchants.size();
+    std::string text = kNewText;
+    switch (later) {
+        case Later::ruleAppliedToThePast:
+            text = "BOOK NOOK";
+            QVERIFY(run.saved("the rule", [rule](Ledger& l) { return l.updateRule(rule, true); }));
+            break;
+        case Later::importedBankText:
+            QVERIFY(run.saved("the import", [now](Ledger& l) { return importRow(l, now, kNewText, kAnswered); }));
+            break;
+        case Later::modelFiling:
+        case Later::modelSuggestion:
+            run.runtime->defaults().setValue(IntelligenceController::kAutoFileKey, later == Later::modelFiling);
+            QVERIFY(run.saved("the import", [now](Ledger& l) { return importRow(l, now, kNewText); }));
+            merchants = run.runtime->ledger().merchants.size();
+            run.start();
+            QVERIFY(run.ended());
+            QVERIFY(asked(*run.model, kNewText));
+            break;
+    }
+    const LedgerTransaction* row = nullptr;
+    for (const LedgerTransaction& t : run.runtime->ledger().transactions)
+        if (t.rawDescription == text) row = &t;
+    QVERIFY(row);
+    const UUID rowID = row->id;
+    if (later == Later::modelFiling) QCOMPARE(row->method, MatchMethod::ai);
+    if (later == Later::modelSuggestion) {
+        QVERIFY(row->suggestion);
+        QCOMPARE(row->suggestion->merchantName, std::optional<std::string>(run.runtime->ledger().merchant(kept)->name));
+        QVERIFY(run.saved("the approval",
+                          [rowID, now](Ledger& l) { return l.approveSuggestions({rowID}, true, now); }));
+    }
+    QString wrong = rowsUnder(run.runtime->ledger(), kept, text, merchants);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+    run.relaunch();
+    QVERIFY(run.saved("everything filed again", [](Ledger& l) { return l.rematchAll(); }));
+    wrong = rowsUnder(run.runtime->ledger(), kept, text, merchants);
+    QVERIFY2(wrong.isEmpty(), qPrintable("after a relaunch, " + wrong));
+}
+
+// Undo of the model's tidying gives the merchant back its name and forgets the one it kept: afterwards the tidied name
+// is no merchant's, and bank text naming it makes a merchant of it, while the old name finds the merchant again.
+void ModelFilingMerchantTests::undoingTheTidyingForgetsTheNameItKept() {
+    Run run(true, true);
+    const Date now = run.fixture.now();
+    const UUID named = numberedUUID(kNookBooks);
+    QVERIFY(run.saved("the tidied merchant names", [now](Ledger& l) { return applyChange(l, Change::tidied, now); }));
+    QVERIFY(run.runtime->ledger().merchant(named)->formerNames == std::vector<std::string>{kAnswered});
+    run.runtime->undoLastChange();
+    QVERIFY(mossbridge::testing::waitForSaves(*run.runtime));
+    QCOMPARE(run.runtime->ledger().merchant(named)->name, kAnswered);
+    QVERIFY(run.runtime->ledger().merchant(named)->formerNames.empty());
+
+    const std::size_t merchants = run.runtime->ledger().merchants.size();
+    QVERIFY(run.saved("the import",
+                      [now](Ledger& l) { return importRow(l, now, kNewText, std::string("Nook Pages")); }));
+    QVERIFY(run.saved("the import", [now](Ledger& l) { return importRow(l, now, "NOOK AGAIN", kAnswered); }));
+    run.relaunch();
+    const Ledger& ledger = run.runtime->ledger();
+    QCOMPARE(ledger.merchants.size(), merchants + 1);
+    const Merchant* made = ledger.merchantNamed("Nook Pages");
+    QVERIFY(made && made->id != named);
+    for (const LedgerTransaction& t : ledger.transactions) {
+        if (t.rawDescription == kNewText) QCOMPARE(t.merchantID, std::optional<UUID>(made->id));
+        if (t.rawDescription == "NOOK AGAIN") QCOMPARE(t.merchantID, std::optional<UUID>(named));
+    }
+}
+
+// A data file of the layout before, whose merchants know no former names, loads with every merchant as it was; a merge
+// made after it learns the merged name, and a file that never saw a merge stores no more than it did.
+void ModelFilingMerchantTests::aFileWrittenBeforeLoadsAndMeansTheSame() {
+    AppFixture fixture;
+    const Ledger written = household(true);
+    const std::filesystem::path file = fixture.dataFile().toStdString();
+    fixture.runtimeWith(written).reset();
+    const std::string query = "SELECT CAST(data AS TEXT) FROM records WHERE kind = 'merchant' AND id = '" +
+                              numberedUUID(kNookBooks).text() + "'";
+    const std::optional<std::string> stored = mossbridge::testing::querySQL(file, query);
+    QVERIFY(stored && stored->find(kAnswered) != std::string::npos);
+    QVERIFY2(stored->find("formerNames") == std::string::npos, stored->c_str());
+    mossbridge::testing::rewriteInEarlierLayout(file, 2);
+
+    std::unique_ptr<LedgerRuntime> runtime = fixture.runtime();
+    QVERIFY2(runtime->errorMessage().isEmpty(), qPrintable(runtime->errorMessage()));
+    QCOMPARE(runtime->ledger().merchants.size(), written.merchants.size());
+    for (const Merchant& merchant : written.merchants) {
+        const Merchant* loaded = runtime->ledger().merchant(merchant.id);
+        QVERIFY(loaded && *loaded == merchant);
+    }
+
+    runtime->edit("the merge", LedgerEdit::keyedByRecords(), [](Ledger& l) {
+        return l.mergeMerchants(numberedUUID(kNookBooks), numberedUUID(kNookAndCo));
+    });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    runtime.reset();
+    runtime = fixture.runtime();
+    QVERIFY(runtime->ledger().merchant(numberedUUID(kNookAndCo))->formerNames == std::vector<std::string>{kAnswered});
+    runtime->edit("the import", LedgerEdit::keyedByRecords(),
+                  [now = fixture.now()](Ledger& l) { return importRow(l, now, kNewText, kAnswered); });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    const QString wrong =
+        rowsUnder(runtime->ledger(), numberedUUID(kNookAndCo), kNewText, written.merchants.size() - 1);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(ModelFilingMerchantTests)

@@ -451,7 +451,8 @@ struct Refusal {
 // The ledger as a loss is told: as the user sees it, with an empty savings goal without the currency no screen shows.
 // An import is told by its rows, each row by its bank line and filing whichever file or batch brought it in (its batch,
 // line, fingerprint and the bank's id of the line left out), and no moment a button was pressed is compared (a
-// correction's, a rule's, a model filing's); a row's corrections are a set.
+// correction's, a rule's, a model filing's); a row's corrections are a set. The names a merchant went by before, which
+// no screen shows, are left out.
 SeenLedger asLost(const Ledger& ledger) {
     Ledger kept = ledger;
     if (!kept.settings->monthlySavingsGoal && kept.settings->monthlySavingsGoalCurrency)
@@ -481,6 +482,10 @@ SeenLedger asLost(const Ledger& ledger) {
     kept.rules.assign(std::move(rules));
     for (const AIFiling& filing : ledger.aiFilings)
         kept.aiFilings.update(filing.key, [](AIFiling& seen) { seen.date = Date{}; });
+    for (const Merchant& merchant : ledger.merchants) {
+        if (!merchant.formerNames.empty())
+            kept.merchants.update(merchant.id, [](Merchant& seen) { seen.formerNames.clear(); });
+    }
     return mossbridge::testing::asSeen(kept);
 }
 
