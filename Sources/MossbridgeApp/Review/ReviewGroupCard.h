@@ -164,6 +164,8 @@ private:
     // The suggestion as the banner draws it now, its merchant the record the banner drew while the suggestion names
     // it (by its former name until the lists are made again).
     ShownFiling suggestionAsShown() const;
+    // The banner's reason line: the words of the suggestion drawn, naming its merchant as it is named now.
+    QString reasonAsShown() const;
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
     // The editor row both editors share: the name field (`placeholder`, between the two widths), what `middle`
@@ -190,6 +192,7 @@ private:
     MoneyText* total_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* headline_ = nullptr;
+    QLabel* reason_ = nullptr;
     QLineEdit* name_ = nullptr;
     QButtonGroup* kinds_ = nullptr;
     QComboBox* category_ = nullptr;

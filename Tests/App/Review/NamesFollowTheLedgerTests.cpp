@@ -6,7 +6,9 @@
 // while the model's newer suggestion lands keeps drawing what it showed until the outcome. The merchant editor's
 // picker follows merges, renames and removals while shown, and its Merge, waiting its turn, follows a target merged
 // away to the one it went into or is refused with a sentence; its Save of a name left as shown renames nothing; its
-// default filing follows a category renamed or deleted.
+// default filing follows a category renamed or deleted. The banner's reason names the merchant as it is now, at once.
+// The rule editor's "Account" and "Category" pickers follow a rename or a deletion landing while it is open, and a
+// save waiting its turn is refused, naming the record as shown, when the record it carries went before its turn.
 
 #include <functional>
 #include <memory>
@@ -43,7 +45,7 @@ using mossbridge::testing::waitingRow;
 namespace {
 
 // The household, ids by number:
-// - the card 10; Dining 20, Books 21, Salary 22, Groceries 23;
+// - the card 10, and Spare Checking 11, which holds no rows; Dining 20, Books 21, Salary 22, Groceries 23;
 // - row 101, CITY PARKING, filed by hand: the row the held notes are written on;
 // - row 110, BOOK NOOK, suggested "Nook Books · Books" by the matcher;
 // - row 131, HARBOR NEWS 12, filed by the model as Harbor News (200) under Books, not yet checked;
@@ -52,6 +54,7 @@ namespace {
 // - the merchants Harbor Books (201) and Lakeside Bistro (205), which others are merged into;
 // - for the merchant editor: Alder Cafe (300), Birch Target (310), Cedar Final (320), each with a row filed by hand
 //   (301, 311, 321), and Dormant Diner (330), which no row uses.
+constexpr int kSpare = 11;
 constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
 constexpr int kParking = 101, kBookNook = 110, kModelFiled = 131, kLakeside = 150, kLakesideZelle = 170;
 constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLakesideBistro = 205;
@@ -82,6 +85,12 @@ Ledger household() {
     card.type = AccountType::creditCard;
     card.currency = "USD";
     ledger.accounts.push_back(card);
+    Account spare;
+    spare.id = numberedUUID(kSpare);
+    spare.name = "Spare Checking";
+    spare.type = AccountType::checking;
+    spare.currency = "USD";
+    ledger.accounts.push_back(spare);
     ledger.categories.push_back(LedgerCategory{numberedUUID(kDining), "Dining", CategoryGroup::expense, 0});
     ledger.categories.push_back(LedgerCategory{numberedUUID(kBooks), "Books", CategoryGroup::expense, 1});
     ledger.categories.push_back(LedgerCategory{numberedUUID(22), "Salary", CategoryGroup::income, 0});
@@ -200,9 +209,18 @@ struct EditorCase {
     QString refusal;
 };
 
+// The rule editor: a new rule for CITY PARKING, filed as Spending; the account or the category chosen in it renamed
+// or deleted while the sheet shows it, or after its Save was pressed and before its turn.
+struct RuleCase {
+    bool account;  // Spare Checking chosen, Dining chosen too; else any account and Dining
+    bool deleted;
+    When when;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(DrawCase)
+Q_DECLARE_METATYPE(RuleCase)
 Q_DECLARE_METATYPE(EditorCase)
 
 class NamesFollowTheLedgerTests : public QObject {
@@ -217,6 +235,8 @@ private slots:
     void theMerchantEditorFollowsMergesAndRenames();
     void theMerchantEditorsDefaultFollowsItsCategory_data();
     void theMerchantEditorsDefaultFollowsItsCategory();
+    void theRuleEditorFollowsItsRecords_data();
+    void theRuleEditorFollowsItsRecords();
 };
 
 void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow_data() {
@@ -297,6 +317,13 @@ void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow() {
             const QString headline = QStringLiteral("Suggested: ") + QString::fromStdString(merchantNow) +
                                      QStringLiteral(" \u00B7 ") + suggestedNow;
             QVERIFY2(headlineOf(*card) == headline, qPrintable(QString("%1: %2").arg(moment, headlineOf(*card))));
+            // The banner's reason names the merchant as it is now.
+            QStringList reasons;
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (label->text().startsWith("Looks like")) reasons << label->text();
+            }
+            const QStringList reason{"Looks like " + QString::fromStdString(merchantNow) + " (90% similar)."};
+            QVERIFY2(reasons == reason, qPrintable(QString("%1: %2").arg(moment, reasons.join(" | "))));
         }
     };
 
@@ -337,14 +364,6 @@ void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow() {
     QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
     drawsItNow("after the page drew it");
     if (QTest::currentTestFailed()) return;
-    // The banner's reason names the merchant as it is now.
-    if (!change && drawn.lands != Lands::diningDeleted) {
-        QStringList reasons;
-        for (const QLabel* label : card->findChildren<QLabel*>()) {
-            if (label->text().startsWith("Looks like")) reasons << label->text();
-        }
-        QCOMPARE(reasons, QStringList{"Looks like " + QString::fromStdString(merchantNow) + " (90% similar)."});
-    }
 
     // A choice of a deleted category is none: Save is unavailable until another is chosen.
     const bool choiceGone = showsDining && drawn.lands == Lands::diningDeleted;
@@ -653,6 +672,156 @@ void NamesFollowTheLedgerTests::theMerchantEditorsDefaultFollowsItsCategory() {
     const Merchant* saved = runtime->ledger().merchant(numberedUUID(kAlder));
     QVERIFY(saved);
     QCOMPARE(saved->categoryID, deleted ? std::nullopt : std::optional<UUID>(numberedUUID(kDining)));
+}
+
+void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords_data() {
+    QTest::addColumn<RuleCase>("edited");
+    for (const bool account : {true, false}) {
+        for (const bool deleted : {false, true}) {
+            for (const When when : {When::beforeThePress, When::beforeItsTurn}) {
+                QTest::addRow("%s %s %s", account ? "Spare Checking" : "Dining", deleted ? "deleted" : "renamed",
+                              when == When::beforeThePress ? "while shown" : "before its Save's turn")
+                    << RuleCase{account, deleted, when};
+            }
+        }
+    }
+}
+
+// Renamed, the picker names the record anew in its row (no row more or less) and the rule is saved with it. Deleted
+// while shown, it is no longer offered and the choice reads as a sheet made now would: a category "Choose…", Save
+// unavailable; an account "Any account", its Save refused with a sentence naming it as shown until the user chooses
+// again. Deleted after the press, before its turn, the save is refused with that sentence, and nothing is written;
+// until then the sheet draws what was pressed.
+void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
+    QFETCH(RuleCase, edited);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    auto sheet = std::make_unique<RuleEditorSheet>(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    sheet->show();
+    sheet->patternField()->setText("CITY PARKING");
+    if (edited.account) choose(sheet->accountMenu(), idText(kSpare));
+    choose(sheet->categoryMenu(), idText(kDining));
+    QComboBox* picker = edited.account ? sheet->accountMenu() : sheet->categoryMenu();
+    const int rows = picker->count();
+    const QString before = edited.account ? QStringLiteral("Spare Checking") : QStringLiteral("Dining");
+    const QString after = edited.account ? QStringLiteral("Joint Checking") : QStringLiteral("Eating Out");
+    QCOMPARE(picker->currentText(), before);
+    QVERIFY(sheet->saveButton()->isEnabled());
+
+    Gate gate;
+    if (edited.when == When::beforeItsTurn) holdWrites(*runtime, gate, "Checked with the receipt");
+    if (edited.account && edited.deleted) {
+        lands(*runtime, "the deletion of the account",
+              [](Ledger& ledger) { return ledger.deleteAccount(numberedUUID(kSpare)).value_or(LedgerDelta{}); });
+    } else if (edited.account) {
+        lands(*runtime, "the account's name", [after](Ledger& ledger) {
+            Account renamed = *ledger.account(numberedUUID(kSpare));
+            renamed.name = after.toStdString();
+            return ledger.upsertAccount(renamed);
+        });
+    } else if (edited.deleted) {
+        lands(*runtime, "the deletion of Dining",
+              [](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), std::nullopt); });
+    } else {
+        lands(*runtime, "the category's name", [after](Ledger& ledger) {
+            LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
+            renamed.name = after.toStdString();
+            return ledger.upsertCategory(renamed);
+        });
+    }
+    // Before its turn, another held write keeps the save waiting once the change has landed.
+    Gate second;
+    if (edited.when == When::beforeItsTurn) holdWrites(*runtime, second, "Checked twice");
+    QStringList told;
+    connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+    const QString sentence =
+        edited.account ? QStringLiteral("The account it showed, Spare Checking, was deleted, so the rule wasn't saved. "
+                                        "Choose another account and save it again.")
+                       : QStringLiteral("The category it showed, Dining, was deleted, so the rule wasn't saved. Choose "
+                                        "another category and save it again.");
+    const auto savedRules = [&runtime] {
+        std::vector<Rule> saved;
+        for (const Rule& rule : runtime->ledger().orderedRules()) {
+            if (rule.pattern == "CITY PARKING") saved.push_back(rule);
+        }
+        return saved;
+    };
+    const QString first = edited.account ? QStringLiteral("Any account") : QStringLiteral("Choose\u2026");
+
+    if (edited.when == When::beforeItsTurn) {
+        QVERIFY(sheet->saveRule());
+        gate.open = true;
+        // Landed before the save's turn: the sheet still draws what was pressed.
+        const auto landed = [&] {
+            const Ledger& ledger = runtime->ledger();
+            if (edited.account) {
+                const Account* account = ledger.account(numberedUUID(kSpare));
+                return edited.deleted ? !account : account && account->name == after.toStdString();
+            }
+            const LedgerCategory* category = ledger.category(numberedUUID(kDining));
+            return edited.deleted ? !category : category && category->name == after.toStdString();
+        };
+        QTRY_VERIFY(landed());
+        QCOMPARE(picker->currentText(), before);
+        QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+        second.open = true;
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        if (!edited.deleted) {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+            QCOMPARE(savedRules().size(), std::size_t(1));
+            QTRY_VERIFY(!sheet->isVisible());
+            return;
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().endsWith(sentence), qPrintable(told.front()));
+        QVERIFY(savedRules().empty());
+        QVERIFY(sheet->isVisible());
+        // Given back, the sheet draws the ledger as it is now.
+        QCOMPARE(picker->currentText(), first);
+        QVERIFY(picker->findText(before) < 0);
+        QCOMPARE(picker->count(), rows - 1);
+        return;
+    }
+
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    picture(*sheet, "shown");
+    QVERIFY(picker->findText(before) < 0);
+    if (!edited.deleted) {
+        QCOMPARE(picker->currentText(), after);
+        QCOMPARE(picker->count(), rows);
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QVERIFY(sheet->saveRule());
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        const std::vector<Rule> saved = savedRules();
+        QCOMPARE(saved.size(), std::size_t(1));
+        if (edited.account) QCOMPARE(saved.front().accountIDs, std::vector<UUID>{numberedUUID(kSpare)});
+        QCOMPARE(saved.front().categoryID, std::optional<UUID>(numberedUUID(kDining)));
+        return;
+    }
+    QCOMPARE(picker->currentText(), first);
+    QCOMPARE(picker->count(), rows - 1);
+    if (!edited.account) {
+        // No category is chosen: the rule can't be saved until one is.
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QVERIFY(!sheet->saveRule());
+        QVERIFY(savedRules().empty());
+        return;
+    }
+    // The account it was limited to is gone: the rule is not made over every account in its stead.
+    QVERIFY(!sheet->saveRule());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(savedRules().empty());
+    QVERIFY2(runtime->errorMessage().contains(sentence), qPrintable(runtime->errorMessage()));
+    // Chosen again, the sentence goes and the rule is saved as chosen now.
+    choose(sheet->accountMenu(), QString());
+    QVERIFY2(!runtime->errorMessage().contains(sentence), qPrintable(runtime->errorMessage()));
+    QVERIFY(sheet->saveRule());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    const std::vector<Rule> saved = savedRules();
+    QCOMPARE(saved.size(), std::size_t(1));
+    QVERIFY(saved.front().accountIDs.empty());
 }
 
 QTEST_MAIN(NamesFollowTheLedgerTests)
