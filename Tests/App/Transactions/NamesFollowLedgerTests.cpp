@@ -572,10 +572,16 @@ void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
     settle();
     QCOMPARE(picker->currentText(), target.name);
     QCOMPARE(transactions->rows().size(), std::size_t(0));
-    // The user has the picker's list open when the change lands: it stays open, on the rows it showed.
+    // The user has the picker's list open, on another record's row, when the change lands: the list stays open on
+    // that row, which stays in view.
     const int rows = picker->count();
     picker->showPopup();
     QTRY_VERIFY(picker->view()->isVisible());
+    int onRow = rows - 1;
+    while (picker->itemText(onRow) == target.name) --onRow;
+    const QString highlighted = picker->itemText(onRow);
+    picker->view()->setCurrentIndex(picker->model()->index(onRow, 0));
+    picker->view()->scrollTo(picker->view()->currentIndex());
 
     QCOMPARE(waitForOutcome(*w.runtime, changeOf(target, rename)), std::optional<bool>(true));
     settle();
@@ -583,6 +589,8 @@ void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
     settle();
     QVERIFY(picker->view()->isVisible());
     QCOMPARE(picker->count(), rename ? rows : rows - 1);
+    QCOMPARE(picker->view()->currentIndex().data().toString(), highlighted);
+    QVERIFY(picker->view()->viewport()->rect().contains(picker->view()->visualRect(picker->view()->currentIndex()).center()));
     picker->hidePopup();
     if (rename) {
         QCOMPARE(picker->currentText(), target.renamed);
