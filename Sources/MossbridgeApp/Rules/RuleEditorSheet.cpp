@@ -455,6 +455,11 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         fillCategories();
         fieldsChanged();
     });
+    connect(merchant_, &QLineEdit::textEdited, this, [this] {
+        // A name typed is the user's own, whatever merchant bore the name the field was filled with.
+        merchantRecord_.reset();
+        merchantRecordName_.clear();
+    });
     connect(account_, &QComboBox::activated, this, [this] {
         // Chosen again: the account that went is no longer what the sheet saves.
         goneAccount_ = {};
@@ -462,9 +467,11 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
     });
     connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
         // While a save of the sheet waits, its pickers keep drawing what was pressed; they follow after the outcome.
+        const bool shownRecords =
+            runtime_.lastChange().touchesAny({RecordKind::account, RecordKind::category, RecordKind::merchant});
         if (saving_->isPending()) {
-            followDue_ = followDue_ || runtime_.lastChange().touchesAny({RecordKind::account, RecordKind::category});
-        } else if (runtime_.lastChange().touchesAny({RecordKind::account, RecordKind::category})) {
+            followDue_ = followDue_ || shownRecords;
+        } else if (shownRecords) {
             followLedger();
         }
         fieldsChanged();
@@ -482,6 +489,18 @@ void RuleEditorSheet::followLedger() {
     }
     fillAccounts();
     fillCategories();
+    // The merchant the field was filled with, by the name it bears now, or that of the one it was merged into; gone
+    // otherwise, the field keeps the name shown, which the rule files under.
+    if (const Merchant* now = ledger.merchantNow(merchantRecord_)) {
+        if (now->id != *merchantRecord_ || now->name != merchantRecordName_) {
+            merchantRecord_ = now->id;
+            merchantRecordName_ = now->name;
+            merchant_->setText(q(now->name));
+            if (!merchant_->hasFocus()) merchant_->setCursorPosition(0);
+        }
+    } else {
+        merchantRecord_.reset();
+    }
 }
 
 QString RuleEditorSheet::refusalKey() const { return QStringLiteral("rule refusal|") + q(draft_.rule.id.text()); }
@@ -609,7 +628,14 @@ void RuleEditorSheet::load() {
     direction_->setCurrentIndex(direction_->findData(static_cast<int>(rule.direction)));
     if (rule.minimumAmount) minimum_->setText(q(Money::decimalString(*rule.minimumAmount)));
     if (rule.maximumAmount) maximum_->setText(q(Money::decimalString(*rule.maximumAmount)));
-    if (rule.merchantName) merchant_->setText(q(*rule.merchantName));
+    if (rule.merchantName) {
+        merchant_->setText(q(*rule.merchantName));
+        // Filled with a merchant's name, the field is that merchant until the user edits it.
+        if (const Merchant* named = ledger.merchantNamed(trimmedKeepingBreaks(merchant_->text()).toStdString())) {
+            merchantRecord_ = named->id;
+            merchantRecordName_ = named->name;
+        }
+    }
     pendingCategory_ = rule.categoryID;
     outcome_->setCurrentIndex(outcome_->findData(static_cast<int>(outcomeFor(rule, ledger))));
     fillCategories();
@@ -899,23 +925,29 @@ bool RuleEditorSheet::saveRule() {
         shownCategory.emplace(*rule->categoryID, s(GoneChoice{QStringLiteral("category"), category_->currentText()}
                                                         .sentence(QStringLiteral("the rule"))));
     }
-    const auto shownAreThere = [shownAccounts, shownCategory](const Ledger& ledger) {
+    // The merchant the field shows by a merchant's name files under that merchant as it is at the rule's turn,
+    // renamed or merged into another meanwhile.
+    const std::optional<UUID> shownMerchant = merchantRecord_;
+    const std::string shownMerchantName = merchantRecordName_;
+    const auto asShown = [shownAccounts, shownCategory, shownMerchant, shownMerchantName](Rule built,
+                                                                                         const Ledger& ledger) {
         for (const auto& [id, sentence] : shownAccounts) {
             if (!ledger.account(id)) throw std::runtime_error(sentence);
         }
         if (shownCategory && !ledger.category(shownCategory->first)) throw std::runtime_error(shownCategory->second);
+        const Merchant* now = ledger.merchantNow(shownMerchant);
+        if (now && built.merchantName && (now->id != *shownMerchant || now->name != shownMerchantName)) {
+            built.merchantName = now->name;
+        }
+        return built;
     };
     if (draft_.isNew) {
         write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"),
-              [rule = *rule, shownAreThere](Ledger& ledger) {
-                  shownAreThere(ledger);
-                  return ledger.addRule(rule, true, true);
-              });
+              [rule = *rule, asShown](Ledger& ledger) { return ledger.addRule(asShown(rule, ledger), true, true); });
     } else {
-        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"), [rule = *rule, shownAreThere](Ledger& ledger) {
-            shownAreThere(ledger);
+        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"), [rule = *rule, asShown](Ledger& ledger) {
             // The sheet shows no switch: a rule switched on or off since the sheet opened stays so.
-            Rule saved = rule;
+            Rule saved = asShown(rule, ledger);
             if (const Rule* stored = ledger.rules.findFirst([&](const Rule& r) { return r.id == rule.id; })) {
                 saved.isEnabled = stored->isEnabled;
             }

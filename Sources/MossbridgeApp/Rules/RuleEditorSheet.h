@@ -51,10 +51,13 @@
 //     choice, "Any account", would widen the rule) has the save refused with a sentence naming it as it was shown,
 //     until the user chooses again (`GoneChoice`). A save waiting its turn carries the account and category shown,
 //     and is refused with the same sentence if one of them was deleted before its turn; until its outcome the
-//     pickers keep drawing what was pressed, and follow the ledger after it.
+//     pickers keep drawing what was pressed, and follow the ledger after it. The "Merchant" field filled with a
+//     merchant's name is that merchant until the user edits it: it shows the name the merchant bears now (or that of
+//     the one it was merged into), and a save files under it as it is at the save's turn.
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QComboBox>
@@ -200,6 +203,10 @@ private:
     // An account chosen that was deleted while shown, until the user chooses again.
     GoneChoice goneAccount_;
     bool refusalShown_ = false;
+    // The merchant whose name the "Merchant" field was filled with, until the user edits the field.
+    std::optional<UUID> merchantRecord_;
+    // The name it bore as the field showed it.
+    std::string merchantRecordName_;
     // A record the pickers show changed while a save of the sheet waited: they follow after its outcome.
     bool followDue_ = false;
 

@@ -7,8 +7,9 @@
 // picker follows merges, renames and removals while shown, and its Merge, waiting its turn, follows a target merged
 // away to the one it went into or is refused with a sentence; its Save of a name left as shown renames nothing; its
 // default filing follows a category renamed or deleted. The banner's reason names the merchant as it is now, at once.
-// The rule editor's "Account" and "Category" pickers follow a rename or a deletion landing while it is open, and a
-// save waiting its turn is refused, naming the record as shown, when the record it carries went before its turn.
+// The rule editor's "Account" and "Category" pickers and its merchant field follow a rename, a merge or a deletion
+// landing while it is open, and a save waiting its turn is refused, naming the record as shown, when the account or
+// category it carries went before its turn.
 
 #include <functional>
 #include <memory>
@@ -209,10 +210,13 @@ struct EditorCase {
     QString refusal;
 };
 
-// The rule editor: a new rule for CITY PARKING, filed as Spending; the account or the category chosen in it renamed
-// or deleted while the sheet shows it, or after its Save was pressed and before its turn.
+// The rule editor: a new rule for CITY PARKING filed as Spending under Dining (and limited to Spare Checking), or
+// one for LAKESIDE GRILL filed under the merchant Lakeside Grill; the account, the category or the merchant shown
+// renamed, or deleted (the merchant merged into Lakeside Bistro), while the sheet shows it, or after its Save was
+// pressed and before its turn.
+enum class RuleRecord { account, category, merchant };
 struct RuleCase {
-    bool account;  // Spare Checking chosen, Dining chosen too; else any account and Dining
+    RuleRecord record;
     bool deleted;
     When when;
 };
@@ -676,58 +680,88 @@ void NamesFollowTheLedgerTests::theMerchantEditorsDefaultFollowsItsCategory() {
 
 void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords_data() {
     QTest::addColumn<RuleCase>("edited");
-    for (const bool account : {true, false}) {
+    const std::pair<RuleRecord, const char*> records[] = {
+        {RuleRecord::account, "Spare Checking"}, {RuleRecord::category, "Dining"}, {RuleRecord::merchant, "Lakeside Grill"}};
+    for (const auto& [record, name] : records) {
         for (const bool deleted : {false, true}) {
             for (const When when : {When::beforeThePress, When::beforeItsTurn}) {
-                QTest::addRow("%s %s %s", account ? "Spare Checking" : "Dining", deleted ? "deleted" : "renamed",
+                const char* change = !deleted ? "renamed" : record == RuleRecord::merchant ? "merged away" : "deleted";
+                QTest::addRow("%s %s %s", name, change,
                               when == When::beforeThePress ? "while shown" : "before its Save's turn")
-                    << RuleCase{account, deleted, when};
+                    << RuleCase{record, deleted, when};
             }
         }
     }
 }
 
-// Renamed, the picker names the record anew in its row (no row more or less) and the rule is saved with it. Deleted
-// while shown, it is no longer offered and the choice reads as a sheet made now would: a category "Choose…", Save
-// unavailable; an account "Any account", its Save refused with a sentence naming it as shown until the user chooses
-// again. Deleted after the press, before its turn, the save is refused with that sentence, and nothing is written;
-// until then the sheet draws what was pressed.
+// Renamed, the picker names the record anew in its row (no row more or less) and the rule is saved with it; the
+// merchant field filled with a merchant's name shows it renamed or merged, and the rule files under it as it is. A
+// category or an account deleted while shown is no longer offered and the choice reads as a sheet made now would: a
+// category "Choose…", Save unavailable; an account "Any account", its Save refused with a sentence naming it as shown
+// until the user chooses again. Deleted after the press, before its turn, the save is refused with that sentence, and
+// nothing is written; until the outcome the sheet draws what was pressed.
 void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
     QFETCH(RuleCase, edited);
     AppFixture fixture;
     auto runtime = fixture.runtimeWith(household());
-    auto sheet = std::make_unique<RuleEditorSheet>(*runtime, RuleDraft{UUID::random(), Rule{}, true});
+    const bool account = edited.record == RuleRecord::account;
+    const bool merchant = edited.record == RuleRecord::merchant;
+    Rule drafted;
+    if (merchant) drafted.merchantName = "Lakeside Grill";
+    auto sheet = std::make_unique<RuleEditorSheet>(*runtime, RuleDraft{UUID::random(), drafted, true});
     sheet->show();
-    sheet->patternField()->setText("CITY PARKING");
-    if (edited.account) choose(sheet->accountMenu(), idText(kSpare));
-    choose(sheet->categoryMenu(), idText(kDining));
-    QComboBox* picker = edited.account ? sheet->accountMenu() : sheet->categoryMenu();
+    const std::string pattern = merchant ? "LAKESIDE GRILL" : "CITY PARKING";
+    sheet->patternField()->setText(QString::fromStdString(pattern));
+    if (account) choose(sheet->accountMenu(), idText(kSpare));
+    if (!merchant) choose(sheet->categoryMenu(), idText(kDining));
+    QComboBox* picker = account ? sheet->accountMenu() : sheet->categoryMenu();
+    const auto shown = [&] { return merchant ? sheet->merchantField()->text() : picker->currentText(); };
     const int rows = picker->count();
-    const QString before = edited.account ? QStringLiteral("Spare Checking") : QStringLiteral("Dining");
-    const QString after = edited.account ? QStringLiteral("Joint Checking") : QStringLiteral("Eating Out");
-    QCOMPARE(picker->currentText(), before);
+    const QString before = account ? QStringLiteral("Spare Checking") : merchant ? QStringLiteral("Lakeside Grill")
+                                                                                 : QStringLiteral("Dining");
+    QString after = account ? QStringLiteral("Joint Checking") : QStringLiteral("Eating Out");
+    if (merchant) after = edited.deleted ? QStringLiteral("Lakeside Bistro") : QStringLiteral("Lakeside Grill House");
+    QCOMPARE(shown(), before);
     QVERIFY(sheet->saveButton()->isEnabled());
 
     Gate gate;
     if (edited.when == When::beforeItsTurn) holdWrites(*runtime, gate, "Checked with the receipt");
-    if (edited.account && edited.deleted) {
-        lands(*runtime, "the deletion of the account",
-              [](Ledger& ledger) { return ledger.deleteAccount(numberedUUID(kSpare)).value_or(LedgerDelta{}); });
-    } else if (edited.account) {
-        lands(*runtime, "the account's name", [after](Ledger& ledger) {
-            Account renamed = *ledger.account(numberedUUID(kSpare));
-            renamed.name = after.toStdString();
-            return ledger.upsertAccount(renamed);
-        });
-    } else if (edited.deleted) {
-        lands(*runtime, "the deletion of Dining",
-              [](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), std::nullopt); });
-    } else {
-        lands(*runtime, "the category's name", [after](Ledger& ledger) {
-            LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
-            renamed.name = after.toStdString();
-            return ledger.upsertCategory(renamed);
-        });
+    switch (edited.record) {
+        case RuleRecord::account:
+            if (edited.deleted) {
+                lands(*runtime, "the deletion of the account",
+                      [](Ledger& ledger) { return ledger.deleteAccount(numberedUUID(kSpare)).value_or(LedgerDelta{}); });
+            } else {
+                lands(*runtime, "the account's name", [after](Ledger& ledger) {
+                    Account renamed = *ledger.account(numberedUUID(kSpare));
+                    renamed.name = after.toStdString();
+                    return ledger.upsertAccount(renamed);
+                });
+            }
+            break;
+        case RuleRecord::category:
+            if (edited.deleted) {
+                lands(*runtime, "the deletion of Dining",
+                      [](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), std::nullopt); });
+            } else {
+                lands(*runtime, "the category's name", [after](Ledger& ledger) {
+                    LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
+                    renamed.name = after.toStdString();
+                    return ledger.upsertCategory(renamed);
+                });
+            }
+            break;
+        case RuleRecord::merchant:
+            if (edited.deleted) {
+                lands(*runtime, "the merge", [](Ledger& ledger) {
+                    return ledger.mergeMerchants(numberedUUID(kLakesideGrill), numberedUUID(kLakesideBistro));
+                });
+            } else {
+                lands(*runtime, "the name", [after](Ledger& ledger) {
+                    return ledger.renameMerchant(numberedUUID(kLakesideGrill), after.toStdString());
+                });
+            }
+            break;
     }
     // Before its turn, another held write keeps the save waiting once the change has landed.
     Gate second;
@@ -735,18 +769,31 @@ void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
     QStringList told;
     connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
     const QString sentence =
-        edited.account ? QStringLiteral("The account it showed, Spare Checking, was deleted, so the rule wasn't saved. "
-                                        "Choose another account and save it again.")
-                       : QStringLiteral("The category it showed, Dining, was deleted, so the rule wasn't saved. Choose "
-                                        "another category and save it again.");
-    const auto savedRules = [&runtime] {
+        account ? QStringLiteral("The account it showed, Spare Checking, was deleted, so the rule wasn't saved. "
+                                 "Choose another account and save it again.")
+                : QStringLiteral("The category it showed, Dining, was deleted, so the rule wasn't saved. Choose "
+                                 "another category and save it again.");
+    const bool refused = edited.deleted && !merchant;
+    const auto savedRules = [&runtime, &pattern] {
         std::vector<Rule> saved;
         for (const Rule& rule : runtime->ledger().orderedRules()) {
-            if (rule.pattern == "CITY PARKING") saved.push_back(rule);
+            if (rule.pattern == pattern) saved.push_back(rule);
         }
         return saved;
     };
-    const QString first = edited.account ? QStringLiteral("Any account") : QStringLiteral("Choose\u2026");
+    // Saved: with the records as they are now.
+    const auto savedAsShown = [&] {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        const std::vector<Rule> saved = savedRules();
+        QCOMPARE(saved.size(), std::size_t(1));
+        if (account) QCOMPARE(saved.front().accountIDs, std::vector<UUID>{numberedUUID(kSpare)});
+        if (merchant) {
+            QCOMPARE(saved.front().merchantName, std::optional<std::string>(after.toStdString()));
+        } else {
+            QCOMPARE(saved.front().categoryID, std::optional<UUID>(numberedUUID(kDining)));
+        }
+    };
+    const QString first = account ? QStringLiteral("Any account") : QStringLiteral("Choose\u2026");
 
     if (edited.when == When::beforeItsTurn) {
         QVERIFY(sheet->saveRule());
@@ -754,21 +801,24 @@ void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
         // Landed before the save's turn: the sheet still draws what was pressed.
         const auto landed = [&] {
             const Ledger& ledger = runtime->ledger();
-            if (edited.account) {
-                const Account* account = ledger.account(numberedUUID(kSpare));
-                return edited.deleted ? !account : account && account->name == after.toStdString();
+            if (merchant) {
+                return edited.deleted ? !ledger.merchant(numberedUUID(kLakesideGrill))
+                                      : ledger.merchantNamed(after.toStdString()) != nullptr;
             }
-            const LedgerCategory* category = ledger.category(numberedUUID(kDining));
-            return edited.deleted ? !category : category && category->name == after.toStdString();
+            if (account) {
+                const Account* found = ledger.account(numberedUUID(kSpare));
+                return edited.deleted ? !found : found && found->name == after.toStdString();
+            }
+            const LedgerCategory* found = ledger.category(numberedUUID(kDining));
+            return edited.deleted ? !found : found && found->name == after.toStdString();
         };
         QTRY_VERIFY(landed());
-        QCOMPARE(picker->currentText(), before);
+        QCOMPARE(shown(), before);
         QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
         second.open = true;
         QVERIFY(mossbridge::testing::waitForSaves(*runtime));
-        if (!edited.deleted) {
-            QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
-            QCOMPARE(savedRules().size(), std::size_t(1));
+        if (!refused) {
+            savedAsShown();
             QTRY_VERIFY(!sheet->isVisible());
             return;
         }
@@ -785,23 +835,20 @@ void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
 
     QVERIFY(mossbridge::testing::waitForSaves(*runtime));
     picture(*sheet, "shown");
-    QVERIFY(picker->findText(before) < 0);
-    if (!edited.deleted) {
-        QCOMPARE(picker->currentText(), after);
+    if (!refused) {
+        QCOMPARE(shown(), after);
         QCOMPARE(picker->count(), rows);
+        QVERIFY(picker->findText(before) < 0);
         QVERIFY(sheet->saveButton()->isEnabled());
         QVERIFY(sheet->saveRule());
         QVERIFY(mossbridge::testing::waitForSaves(*runtime));
-        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
-        const std::vector<Rule> saved = savedRules();
-        QCOMPARE(saved.size(), std::size_t(1));
-        if (edited.account) QCOMPARE(saved.front().accountIDs, std::vector<UUID>{numberedUUID(kSpare)});
-        QCOMPARE(saved.front().categoryID, std::optional<UUID>(numberedUUID(kDining)));
+        savedAsShown();
         return;
     }
+    QVERIFY(picker->findText(before) < 0);
     QCOMPARE(picker->currentText(), first);
     QCOMPARE(picker->count(), rows - 1);
-    if (!edited.account) {
+    if (!account) {
         // No category is chosen: the rule can't be saved until one is.
         QVERIFY(!sheet->saveButton()->isEnabled());
         QVERIFY(!sheet->saveRule());
