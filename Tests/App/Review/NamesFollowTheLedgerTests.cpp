@@ -241,6 +241,8 @@ private slots:
     void theMerchantEditorsDefaultFollowsItsCategory();
     void theRuleEditorFollowsItsRecords_data();
     void theRuleEditorFollowsItsRecords();
+    void aModelFilingLineFollowsAtOnce_data();
+    void aModelFilingLineFollowsAtOnce();
 };
 
 void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow_data() {
@@ -869,6 +871,78 @@ void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
     const std::vector<Rule> saved = savedRules();
     QCOMPARE(saved.size(), std::size_t(1));
     QVERIFY(saved.front().accountIDs.empty());
+}
+
+void NamesFollowTheLedgerTests::aModelFilingLineFollowsAtOnce_data() {
+    QTest::addColumn<int>("landing");
+    QTest::newRow("its merchant renamed") << int(Lands::merchantRenamed);
+    QTest::newRow("its merchant merged") << int(Lands::merchantMerged);
+    QTest::newRow("its category renamed") << int(Lands::diningRenamed);
+}
+
+// A line of the model's filings names its merchant and its category as they are now, at once, before the page has
+// made its lists again, and after; its "Looks Right" keeps the filing drawn.
+void NamesFollowTheLedgerTests::aModelFilingLineFollowsAtOnce() {
+    QFETCH(int, landing);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    ReviewView review(*runtime);
+    review.resize(1000, 900);
+    review.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    const auto line = [&review]() -> QString {
+        for (const QLabel* title : review.findChildren<QLabel*>(QStringLiteral("filingTitle"))) {
+            if (title->isVisibleTo(&review)) return title->text();
+        }
+        return {};
+    };
+    QCOMPARE(line(), QString::fromUtf8("Harbor News \u2192 Books"));
+
+    Gate lists;
+    ReviewView::listsPool()->start([&lists] { lists.pass(); });
+    QString now;
+    switch (static_cast<Lands>(landing)) {
+        case Lands::merchantRenamed:
+            lands(*runtime, "the name", [](Ledger& ledger) {
+                return ledger.renameMerchant(numberedUUID(kHarborNews), "Harbor Newsstand");
+            });
+            now = QString::fromUtf8("Harbor Newsstand \u2192 Books");
+            break;
+        case Lands::merchantMerged:
+            lands(*runtime, "the merge", [](Ledger& ledger) {
+                return ledger.mergeMerchants(numberedUUID(kHarborNews), numberedUUID(kHarborBooks));
+            });
+            now = QString::fromUtf8("Harbor Books \u2192 Books");
+            break;
+        default:
+            lands(*runtime, "the category's name", [](Ledger& ledger) {
+                LedgerCategory renamed = *ledger.category(numberedUUID(kBooks));
+                renamed.name = "Reading";
+                return ledger.upsertCategory(renamed);
+            });
+            now = QString::fromUtf8("Harbor News \u2192 Reading");
+            break;
+    }
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!review.isUpToDate());
+    QCOMPARE(line(), now);
+    lists.open = true;
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    QCOMPARE(line(), now);
+
+    QStringList told;
+    connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+    QPushButton* keep = nullptr;
+    for (auto* button : review.findChildren<QPushButton*>("looksRight")) {
+        if (button->isVisibleTo(&review)) keep = button;
+    }
+    QVERIFY(keep);
+    QTest::mouseClick(keep, Qt::LeftButton);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    const LedgerTransaction* row = runtime->ledger().transaction(numberedUUID(kModelFiled));
+    QCOMPARE(row->categoryID, std::optional<UUID>(numberedUUID(kBooks)));
+    QVERIFY(!row->needsReview());
 }
 
 QTEST_MAIN(NamesFollowTheLedgerTests)
