@@ -326,6 +326,7 @@ void ReviewView::ledgerChanged() {
         if (openModelCard_) shownCards << openModelCard_;
         for (ReviewGroupCard* card : shownCards) card->followLedger(change.touches(RecordKind::category));
         followModelFilingNames();
+        followSuggestionNames();
     }
     if (!change.isEverything() && change.touches(RecordKind::transaction)) dropSettledCards(change);
     requestLists();
@@ -1114,6 +1115,16 @@ void ReviewView::showSuggestions() {
             });
         });
     suggestionsBox_->setVisible(!suggestions_.empty());
+}
+
+void ReviewView::followSuggestionNames() {
+    // A suggested rule's line names its category as it is named now, in place, before the lists come.
+    const Ledger& ledger = runtime_.ledger();
+    for (const RuleSuggestion& suggestion : suggestions_) {
+        ScreenParts::RefilledRow* row = suggestionRows_->row(q(suggestion.id));
+        auto* title = row ? row->findChild<QLabel*>(QStringLiteral("suggestionTitle")) : nullptr;
+        if (title) title->setText(suggestionTitle(suggestion, ledger));
+    }
 }
 
 void ReviewView::createRule(const RuleSuggestion& suggestion) {

@@ -243,6 +243,7 @@ private slots:
     void theRuleEditorFollowsItsRecords();
     void aModelFilingLineFollowsAtOnce_data();
     void aModelFilingLineFollowsAtOnce();
+    void aSuggestedRuleLineFollowsAtOnce();
 };
 
 void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow_data() {
@@ -943,6 +944,42 @@ void NamesFollowTheLedgerTests::aModelFilingLineFollowsAtOnce() {
     const LedgerTransaction* row = runtime->ledger().transaction(numberedUUID(kModelFiled));
     QCOMPARE(row->categoryID, std::optional<UUID>(numberedUUID(kBooks)));
     QVERIFY(!row->needsReview());
+}
+
+// A suggested rule's line names its category as it is named now, at once, before the page has made its lists again.
+void NamesFollowTheLedgerTests::aSuggestedRuleLineFollowsAtOnce() {
+    AppFixture fixture;
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
+    ReviewView review(*runtime);
+    review.resize(1000, 1400);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
+    QVERIFY(!suggestions.empty() && suggestions.front().categoryID);
+    const UUID category = *suggestions.front().categoryID;
+    const auto titles = [&review] {
+        QStringList texts;
+        for (const QLabel* title : review.findChildren<QLabel*>(QStringLiteral("suggestionTitle"))) texts << title->text();
+        return texts;
+    };
+    const QString before = QString::fromStdString(runtime->ledger().category(category)->name);
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 ") + before),
+             qPrintable(titles().join(" | ")));
+
+    Gate lists;
+    ReviewView::listsPool()->start([&lists] { lists.pass(); });
+    lands(*runtime, "the category's name", [category](Ledger& ledger) {
+        LedgerCategory renamed = *ledger.category(category);
+        renamed.name = "Renamed Spending";
+        return ledger.upsertCategory(renamed);
+    });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!review.isUpToDate());
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 Renamed Spending")),
+             qPrintable(titles().join(" | ")));
+    lists.open = true;
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 Renamed Spending")),
+             qPrintable(titles().join(" | ")));
 }
 
 QTEST_MAIN(NamesFollowTheLedgerTests)
