@@ -29,7 +29,7 @@
 //     filings), "Save" and "Approve" are held as in 6, without reading "Saving…", and given back after its outcome.
 //  9. The records the card draws are drawn by their keys and follow the ledger while shown: the merchant the name
 //     field was filled with shows the name it bears now, or that of the merchant it was merged into; the banner's
-//     merchant and category and the category menu show their names now; a category deleted is no longer offered,
+//     merchant and category, the words of its reason and the category menu show their names now; a category deleted is no longer offered,
 //     and a choice of it reads "Choose…", as a card made now would. While a filing of the card waits, the banner and
 //     the editor keep drawing what was pressed, and follow after the outcome.
 

@@ -506,14 +506,13 @@ void RuleEditorSheet::followLedger() {
 QString RuleEditorSheet::refusalKey() const { return QStringLiteral("rule refusal|") + q(draft_.rule.id.text()); }
 
 QString RuleEditorSheet::goneRefusal() const {
-    if (!goneAccount_.isEmpty() && account_->currentIndex() == 0) return goneAccount_.sentence(QStringLiteral("the rule"));
-    return {};
+    if (goneAccount_.isEmpty() || account_->currentIndex() != 0) return {};
+    return goneAccount_.sentence(QStringLiteral("the rule"));
 }
 
 
 // A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
-// waits for it.
-// A refusal the sheet put on the bar goes with it.
+// waits for it. A refusal the sheet put on the bar goes with the sheet.
 RuleEditorSheet::~RuleEditorSheet() {
     if (refusalShown_) runtime_.clearNotice(refusalKey());
 }
@@ -623,7 +622,8 @@ void RuleEditorSheet::load() {
     }
     accountOwnRows_ = account_->count();
     fillAccounts();
-    account_->setCurrentIndex(rule.accountIDs.empty() ? 0 : std::max(0, account_->findData(idListText(rule.accountIDs))));
+    const int chosen = rule.accountIDs.empty() ? 0 : account_->findData(idListText(rule.accountIDs));
+    account_->setCurrentIndex(std::max(0, chosen));
 
     direction_->setCurrentIndex(direction_->findData(static_cast<int>(rule.direction)));
     if (rule.minimumAmount) minimum_->setText(q(Money::decimalString(*rule.minimumAmount)));
@@ -631,7 +631,7 @@ void RuleEditorSheet::load() {
     if (rule.merchantName) {
         merchant_->setText(q(*rule.merchantName));
         // Filled with a merchant's name, the field is that merchant until the user edits it.
-        if (const Merchant* named = ledger.merchantNamed(trimmedKeepingBreaks(merchant_->text()).toStdString())) {
+        if (const Merchant* named = ledger.merchantNamed(s(trimmedKeepingBreaks(merchant_->text())))) {
             merchantRecord_ = named->id;
             merchantRecordName_ = named->name;
         }

@@ -344,7 +344,8 @@ void TransactionsView::buildControls() {
         if (index >= 0 && index < static_cast<int>(fixed.size())) {
             setFilter(fixed[static_cast<std::size_t>(index)]);
         } else if (index > static_cast<int>(fixed.size())) {
-            if (auto id = UUID::parse(utf8(showPicker_->itemData(index).toString()))) setFilter(TransactionFilter::category(*id));
+            const std::optional<UUID> id = UUID::parse(utf8(showPicker_->itemData(index).toString()));
+            if (id) setFilter(TransactionFilter::category(*id));
         }
     });
     connect(showAllButton, &QPushButton::clicked, this, &TransactionsView::showAll);
@@ -418,16 +419,18 @@ void TransactionsView::refreshPickers() {
         // So do the categories of "Show", after its own choices and their separator, each row by its category's key.
         const int ownRows = static_cast<int>(fixed.size()) + 1;
         if (showPicker_->count() == 0) {
-            for (std::size_t i = 0; i < fixed.size(); ++i) showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
+            for (std::size_t i = 0; i < fixed.size(); ++i)
+                showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
             showPicker_->insertSeparator(showPicker_->count());
         }
         const QSignalBlocker quiet(showPicker_);
-        for (std::size_t i = 0; i < fixed.size(); ++i) {
-            const QString label = qt(fixed[i].label(ledger));
-            if (showPicker_->itemText(static_cast<int>(i)) != label) showPicker_->setItemText(static_cast<int>(i), label);
+        for (int i = 0; i < static_cast<int>(fixed.size()); ++i) {
+            const QString label = qt(fixed[static_cast<std::size_t>(i)].label(ledger));
+            if (showPicker_->itemText(i) != label) showPicker_->setItemText(i, label);
         }
         std::vector<FittingCombo::Named> categories;
-        for (const LedgerCategory& category : ledger.categories) categories.push_back({qt(category.name), qt(category.id.text())});
+        for (const LedgerCategory& category : ledger.categories)
+            categories.push_back({qt(category.name), qt(category.id.text())});
         static_cast<FittingCombo*>(showPicker_)->syncItems(ownRows, categories);
     }
     // An account or category filtered by that was deleted meanwhile filters no more: the list and its picker read as
