@@ -96,7 +96,26 @@ void ReviewGroupCard::showGroup() {
         // What the banner draws is what its "Approve" carries.
         shownSuggestion_ = suggestionAsShown();
         headline_->setText(bannerHeadline(*group_.suggestion, *shownSuggestion_));
+        if (reason_) reason_->setText(reasonAsShown());
     }
+}
+
+QString ReviewGroupCard::reasonAsShown() const {
+    const Suggestion& drawn = *group_.suggestion;
+    // The suggestion's words name the merchant by the name it had when the lists were made; the ledger's rows hold
+    // them as the merchant is named now. While the rows still hold the suggestion drawn (the same merchant, as it is
+    // now, the same filing), their words are drawn.
+    for (const UUID& id : group_.transactionIDs) {
+        const LedgerTransaction* row = runtime_.ledger().transaction(id);
+        if (!row || !row->suggestion) continue;
+        const Suggestion& now = *row->suggestion;
+        const bool same = now.source == drawn.source && now.kind == drawn.kind && now.categoryID == drawn.categoryID &&
+                          now.merchantName.has_value() == drawn.merchantName.has_value() &&
+                          (!now.merchantName || now.merchantName == shownSuggestion_->merchantName);
+        if (same) return q(now.reason);
+        break;
+    }
+    return q(drawn.reason);
 }
 
 ShownFiling ReviewGroupCard::suggestionAsShown() const {
@@ -321,7 +340,9 @@ QWidget* ReviewGroupCard::makeBanner() {
     headline_ = ScreenParts::textLine(QString(), Theme::withWeight(Theme::calloutFont(), QFont::Medium), banner);
     headline_->setObjectName(QStringLiteral("suggestionHeadline"));
     lines->addWidget(headline_);
-    lines->addWidget(ScreenParts::caption(q(suggestion.reason), banner));
+    reason_ = ScreenParts::caption(q(suggestion.reason), banner);
+    reason_->setObjectName(QStringLiteral("suggestionReason"));
+    lines->addWidget(reason_);
     row->addLayout(lines, 1);
     approve_ = new SavingButton(QStringLiteral("Approve"), banner);
     approve_->installEventFilter(this);
@@ -353,6 +374,7 @@ void ReviewGroupCard::showSuggestion() {
         QWidget* old = banner_;
         banner_ = nullptr;
         headline_ = nullptr;
+        reason_ = nullptr;
         approve_ = nullptr;
         auto* column = static_cast<QVBoxLayout*>(layout());
         // The model's answer coming in is no write of the user's: with the focus off the page, the page holds the

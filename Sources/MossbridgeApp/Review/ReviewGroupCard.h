@@ -29,7 +29,7 @@
 //     filings), "Save" and "Approve" are held as in 6, without reading "Saving…", and given back after its outcome.
 //  9. The records the card draws are drawn by their keys and follow the ledger while shown: the merchant the name
 //     field was filled with shows the name it bears now, or that of the merchant it was merged into; the banner's
-//     merchant and category and the category menu show their names now; a category deleted is no longer offered,
+//     merchant and category, the words of its reason and the category menu show their names now; a category deleted is no longer offered,
 //     and a choice of it reads "Choose…", as a card made now would. While a filing of the card waits, the banner and
 //     the editor keep drawing what was pressed, and follow after the outcome.
 
@@ -164,6 +164,8 @@ private:
     // The suggestion as the banner draws it now, its merchant the record the banner drew while the suggestion names
     // it (by its former name until the lists are made again).
     ShownFiling suggestionAsShown() const;
+    // The banner's reason line: the words of the suggestion drawn, naming its merchant as it is named now.
+    QString reasonAsShown() const;
     void buildStandardEditor(QWidget* row);
     void buildZelleEditor(QWidget* row);
     // The editor row both editors share: the name field (`placeholder`, between the two widths), what `middle`
@@ -190,6 +192,7 @@ private:
     MoneyText* total_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* headline_ = nullptr;
+    QLabel* reason_ = nullptr;
     QLineEdit* name_ = nullptr;
     QButtonGroup* kinds_ = nullptr;
     QComboBox* category_ = nullptr;

@@ -325,6 +325,8 @@ void ReviewView::ledgerChanged() {
         QList<ReviewGroupCard*> shownCards = cards();
         if (openModelCard_) shownCards << openModelCard_;
         for (ReviewGroupCard* card : shownCards) card->followLedger(change.touches(RecordKind::category));
+        followModelFilingNames();
+        followSuggestionNames();
     }
     if (!change.isEverything() && change.touches(RecordKind::transaction)) dropSettledCards(change);
     requestLists();
@@ -809,6 +811,40 @@ QGroupBox* ReviewView::makeModelFilingsBox(QWidget* parent) {
     return box;
 }
 
+QString ReviewView::modelFilingTitle(const ReviewGroup& group, const ShownFilings& shown) const {
+    // The filing drawn is the one "Looks Right" carries: the group's first row's, as the lists read it.
+    QString filing;
+    if (!shown.empty() && !group.transactionIDs.empty() && shown.front().first == group.transactionIDs.front()) {
+        const ShownFiling& first = shown.front().second;
+        filing = first.categoryID ? q(first.categoryName) : q(label(first.kind));
+    }
+    return q(group.displayName) + QStringLiteral(" \u2192 ") + filing;
+}
+
+void ReviewView::followModelFilingNames() {
+    // Each line names its merchant and its category as they are named now, in place (a "Looks Right" with the
+    // focus keeps it), before the lists come; what "Looks Right" carries is the same records, under those names. A
+    // line whose "Looks Right" waits keeps what was pressed.
+    const Ledger& ledger = runtime_.ledger();
+    const auto renamed = [&ledger](ShownFilings& filings) {
+        for (auto& [id, shown] : filings) {
+            if (const LedgerCategory* category = ledger.category(shown.categoryID)) shown.categoryName = category->name;
+            if (const Merchant* merchant = ledger.merchant(shown.merchantID)) shown.merchantName = merchant->name;
+        }
+    };
+    for (std::size_t i = 0; i < modelFilings_.size() && i < drawnFilings_.size(); ++i) {
+        ReviewGroup& group = modelFilings_[i];
+        if (confirmingAll_ || confirming_.count(group.id) > 0 || editingModelGroup_ == group.id) continue;
+        if (drawnFilings_[i].first != group.id) continue;
+        if (const Merchant* merchant = ledger.merchantNow(group.merchantID)) group.displayName = merchant->name;
+        if (i < modelFilingsShown_.size()) renamed(modelFilingsShown_[i]);
+        renamed(drawnFilings_[i].second);
+        ScreenParts::RefilledRow* row = filingRows_->row(q(group.id));
+        auto* title = row ? row->findChild<QLabel*>(QStringLiteral("filingTitle")) : nullptr;
+        if (title) title->setText(modelFilingTitle(group, drawnFilings_[i].second));
+    }
+}
+
 void ReviewView::editModelFiling(const std::optional<std::string>& groupID) {
     editingModelGroup_ = groupID;
     if (filingsBox_ && filingsBox_->isVisibleTo(this)) showModelFilings();
@@ -883,20 +919,13 @@ void ReviewView::showModelFilings() {
                 if (!made && openModelCard_) openModelCard_->setGroup(editable);
                 return;
             }
-            QString filing;
             QString reason;
-            // The filing drawn is the one "Looks Right" carries: the group's first row's, as the lists read it.
-            const ShownFilings& shown = *shownByID.at(id);
-            if (!shown.empty() && shown.front().first == group.transactionIDs.front()) {
-                const ShownFiling& first = shown.front().second;
-                filing = first.categoryID ? q(first.categoryName) : q(label(first.kind));
-            }
             if (filed) {
                 if (auto key = ledger.aiFilingKey(MerchantText(filed->rawDescription).key)) {
                     if (const AIFiling* stored = ledger.aiFilings.find(*key)) reason = q(stored->reason);
                 }
             }
-            const QString title = q(group.displayName) + QStringLiteral(" \u2192 ") + filing;
+            const QString title = modelFilingTitle(group, *shownByID.at(id));
             const QString signature = QStringList{title, q(group.example), reason, money(group.total, group.currency),
                                                   QString::number(group.count())}
                                           .join(QChar(0x1F));
@@ -1086,6 +1115,16 @@ void ReviewView::showSuggestions() {
             });
         });
     suggestionsBox_->setVisible(!suggestions_.empty());
+}
+
+void ReviewView::followSuggestionNames() {
+    // A suggested rule's line names its category as it is named now, in place, before the lists come.
+    const Ledger& ledger = runtime_.ledger();
+    for (const RuleSuggestion& suggestion : suggestions_) {
+        ScreenParts::RefilledRow* row = suggestionRows_->row(q(suggestion.id));
+        auto* title = row ? row->findChild<QLabel*>(QStringLiteral("suggestionTitle")) : nullptr;
+        if (title) title->setText(suggestionTitle(suggestion, ledger));
+    }
 }
 
 void ReviewView::createRule(const RuleSuggestion& suggestion) {

@@ -179,6 +179,12 @@ private:
     void makeMoreCards();
     void reportIfUpToDate();
     void showModelFilings();
+    // "<merchant> → <category>" of a line of the model's filings, as `shown` draws its filing.
+    QString modelFilingTitle(const ReviewGroup& group, const ShownFilings& shown) const;
+    // The lines of the model's filings name their records as they are named now, before the lists come.
+    void followModelFilingNames();
+    // The lines of the suggested rules name their categories as they are named now, before the lists come.
+    void followSuggestionNames();
     void showStalePending();
     void showSuggestions();
     // Shows the confirmations and removals that wait on the buttons that asked for them (see 6 above).

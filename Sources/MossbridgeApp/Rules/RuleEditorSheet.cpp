@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -452,14 +455,67 @@ RuleEditorSheet::RuleEditorSheet(LedgerRuntime& runtime, RuleDraft draft, QWidge
         fillCategories();
         fieldsChanged();
     });
-    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, &RuleEditorSheet::fieldsChanged);
+    connect(merchant_, &QLineEdit::textEdited, this, [this] {
+        // A name typed is the user's own, whatever merchant bore the name the field was filled with.
+        merchantRecord_.reset();
+        merchantRecordName_.clear();
+    });
+    connect(account_, &QComboBox::activated, this, [this] {
+        // Chosen again: the account that went is no longer what the sheet saves.
+        goneAccount_ = {};
+        if (std::exchange(refusalShown_, false)) runtime_.clearNotice(refusalKey());
+    });
+    connect(&runtime_, &LedgerRuntime::ledgerChanged, this, [this] {
+        // While a save of the sheet waits, its pickers keep drawing what was pressed; they follow after the outcome.
+        const bool shownRecords =
+            runtime_.lastChange().touchesAny({RecordKind::account, RecordKind::category, RecordKind::merchant});
+        if (saving_->isPending()) {
+            followDue_ = followDue_ || shownRecords;
+        } else if (shownRecords) {
+            followLedger();
+        }
+        fieldsChanged();
+    });
     fieldsChanged();
+}
+
+void RuleEditorSheet::followLedger() {
+    followDue_ = false;
+    const Ledger& ledger = runtime_.ledger();
+    // A single account chosen that was deleted since the picker showed it: named as shown, before the rows follow.
+    const QString chosen = account_->currentData().toString();
+    if (account_->currentIndex() >= accountOwnRows_ && !chosen.isEmpty() && !ledger.account(UUID::parse(s(chosen)))) {
+        goneAccount_ = GoneChoice{QStringLiteral("account"), account_->currentText()};
+    }
+    fillAccounts();
+    fillCategories();
+    // The merchant the field was filled with, by the name it bears now, or that of the one it was merged into; gone
+    // otherwise, the field keeps the name shown, which the rule files under.
+    if (const Merchant* now = ledger.merchantNow(merchantRecord_)) {
+        if (now->id != *merchantRecord_ || now->name != merchantRecordName_) {
+            merchantRecord_ = now->id;
+            merchantRecordName_ = now->name;
+            merchant_->setText(q(now->name));
+            if (!merchant_->hasFocus()) merchant_->setCursorPosition(0);
+        }
+    } else {
+        merchantRecord_.reset();
+    }
+}
+
+QString RuleEditorSheet::refusalKey() const { return QStringLiteral("rule refusal|") + q(draft_.rule.id.text()); }
+
+QString RuleEditorSheet::goneRefusal() const {
+    if (goneAccount_.isEmpty() || account_->currentIndex() != 0) return {};
+    return goneAccount_.sentence(QStringLiteral("the rule"));
 }
 
 
 // A preview still running when the sheet closes works on its own copies and finishes unobserved: closing never
-// waits for it.
-RuleEditorSheet::~RuleEditorSheet() = default;
+// waits for it. A refusal the sheet put on the bar goes with the sheet.
+RuleEditorSheet::~RuleEditorSheet() {
+    if (refusalShown_) runtime_.clearNotice(refusalKey());
+}
 
 bool RuleEditorSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == previewBox_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
@@ -558,30 +614,50 @@ void RuleEditorSheet::load() {
     match_->setCurrentIndex(match_->findData(static_cast<int>(rule.match)));
     pattern_->setText(q(rule.pattern));
 
+    // The picker's own choices: "Any account", then the rule's several accounts, or the one it names that the ledger
+    // no longer holds; the accounts follow (`fillAccounts`).
     account_->addItem(QStringLiteral("Any account"), QString());
-    if (rule.accountIDs.size() > 1) {
-        // A rule over several accounts keeps them all unless another choice is made.
-        QStringList names;
-        for (const UUID& id : rule.accountIDs) {
-            const Account* account = ledger.account(id);
-            names << (account ? q(account->name) : QStringLiteral("Removed account"));
-        }
-        account_->addItem(names.join(QStringLiteral(", ")), idListText(rule.accountIDs));
+    if (rule.accountIDs.size() > 1 || (rule.accountIDs.size() == 1 && !ledger.account(rule.accountIDs.front()))) {
+        account_->addItem(QString(), idListText(rule.accountIDs));
     }
-    for (const Account& account : ledger.accounts) account_->addItem(q(account.name), q(account.id.text()));
-    account_->setCurrentIndex(rule.accountIDs.empty() ? 0 : account_->findData(idListText(rule.accountIDs)));
-    if (account_->currentIndex() < 0) {
-        account_->addItem(QStringLiteral("Removed account"), idListText(rule.accountIDs));
-        account_->setCurrentIndex(account_->count() - 1);
-    }
+    accountOwnRows_ = account_->count();
+    fillAccounts();
+    const int chosen = rule.accountIDs.empty() ? 0 : account_->findData(idListText(rule.accountIDs));
+    account_->setCurrentIndex(std::max(0, chosen));
 
     direction_->setCurrentIndex(direction_->findData(static_cast<int>(rule.direction)));
     if (rule.minimumAmount) minimum_->setText(q(Money::decimalString(*rule.minimumAmount)));
     if (rule.maximumAmount) maximum_->setText(q(Money::decimalString(*rule.maximumAmount)));
-    if (rule.merchantName) merchant_->setText(q(*rule.merchantName));
+    if (rule.merchantName) {
+        merchant_->setText(q(*rule.merchantName));
+        // Filled with a merchant's name, the field is that merchant until the user edits it.
+        if (const Merchant* named = ledger.merchantNamed(s(trimmedKeepingBreaks(merchant_->text())))) {
+            merchantRecord_ = named->id;
+            merchantRecordName_ = named->name;
+        }
+    }
     pendingCategory_ = rule.categoryID;
     outcome_->setCurrentIndex(outcome_->findData(static_cast<int>(outcomeFor(rule, ledger))));
     fillCategories();
+}
+
+void RuleEditorSheet::fillAccounts() {
+    const Ledger& ledger = runtime_.ledger();
+    const QSignalBlocker block(account_);
+    const QString current = account_->currentData().toString();
+    if (accountOwnRows_ > 1) {
+        // The rule's own accounts, by their names now.
+        QStringList names;
+        for (const UUID& id : idListFrom(account_->itemData(1).toString())) {
+            const Account* account = ledger.account(id);
+            names << (account ? q(account->name) : QStringLiteral("Removed account"));
+        }
+        account_->setItemText(1, names.join(QStringLiteral(", ")));
+    }
+    std::vector<FittingCombo::Named> accounts;
+    for (const Account& account : ledger.accounts) accounts.push_back({q(account.name), q(account.id.text())});
+    static_cast<FittingCombo*>(account_)->syncItems(accountOwnRows_, accounts);
+    account_->setCurrentIndex(std::max(0, account_->findData(current)));
 }
 
 void RuleEditorSheet::fillCategories() {
@@ -590,14 +666,16 @@ void RuleEditorSheet::fillCategories() {
     const QString current = category_->count() > 0 ? category_->currentData().toString()
                                                    : (pendingCategory_ ? q(pendingCategory_->text()) : QString());
     const QSignalBlocker block(category_);
-    category_->clear();
-    category_->addItem(QStringLiteral("Choose\u2026"), QString());
+    if (category_->count() == 0) category_->addItem(QStringLiteral("Choose\u2026"), QString());
+    // The categories of the outcome's group keep their rows as names change and categories come and go, so that an
+    // open list stays open on them.
     const CategoryGroup group = outcome == Outcome::income ? CategoryGroup::income : CategoryGroup::expense;
+    std::vector<FittingCombo::Named> categories;
     for (const LedgerCategory& category : runtime_.ledger().categories) {
-        if (category.group != group) continue;
-        category_->addItem(q(category.name), q(category.id.text()));
+        if (category.group == group) categories.push_back({q(category.name), q(category.id.text())});
     }
-    // A category of the other group is cleared when the outcome changes.
+    static_cast<FittingCombo*>(category_)->syncItems(1, categories);
+    // A category of the other group is cleared when the outcome changes; one deleted reads "Choose…".
     category_->setCurrentIndex(std::max(0, category_->findData(current)));
     category_->setVisible(shown);
     categoryLabel_->setVisible(shown);
@@ -827,15 +905,49 @@ void RuleEditorSheet::showPreview(const RulePreview& preview) {
 
 bool RuleEditorSheet::saveRule() {
     if (!canSave()) return false;
+    // An account chosen that was deleted while shown: the sheet does not make a rule over every account of it.
+    if (const QString gone = goneRefusal(); !gone.isEmpty()) {
+        runtime_.showNotice(refusalKey(), gone);
+        refusalShown_ = true;
+        return false;
+    }
     const std::optional<Rule> rule = builtRule();
     if (!rule) return false;
+    // The account and the category shown, with the sentence that refuses the rule if one is gone at its turn.
+    std::vector<std::pair<UUID, std::string>> shownAccounts;
+    if (account_->currentIndex() >= accountOwnRows_ && rule->accountIDs.size() == 1) {
+        shownAccounts.emplace_back(rule->accountIDs.front(),
+                                   s(GoneChoice{QStringLiteral("account"), account_->currentText()}.sentence(
+                                       QStringLiteral("the rule"))));
+    }
+    std::optional<std::pair<UUID, std::string>> shownCategory;
+    if (rule->categoryID && category_->currentIndex() > 0) {
+        shownCategory.emplace(*rule->categoryID, s(GoneChoice{QStringLiteral("category"), category_->currentText()}
+                                                        .sentence(QStringLiteral("the rule"))));
+    }
+    // The merchant the field shows by a merchant's name files under that merchant as it is at the rule's turn,
+    // renamed or merged into another meanwhile.
+    const std::optional<UUID> shownMerchant = merchantRecord_;
+    const std::string shownMerchantName = merchantRecordName_;
+    const auto asShown = [shownAccounts, shownCategory, shownMerchant, shownMerchantName](Rule built,
+                                                                                         const Ledger& ledger) {
+        for (const auto& [id, sentence] : shownAccounts) {
+            if (!ledger.account(id)) throw std::runtime_error(sentence);
+        }
+        if (shownCategory && !ledger.category(shownCategory->first)) throw std::runtime_error(shownCategory->second);
+        const Merchant* now = ledger.merchantNow(shownMerchant);
+        if (now && built.merchantName && (now->id != *shownMerchant || now->name != shownMerchantName)) {
+            built.merchantName = now->name;
+        }
+        return built;
+    };
     if (draft_.isNew) {
         write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"),
-              [rule = *rule](Ledger& ledger) { return ledger.addRule(rule, true, true); });
+              [rule = *rule, asShown](Ledger& ledger) { return ledger.addRule(asShown(rule, ledger), true, true); });
     } else {
-        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"), [rule = *rule](Ledger& ledger) {
+        write(save_, QStringLiteral("the rule"), QStringLiteral("rule save|"), [rule = *rule, asShown](Ledger& ledger) {
             // The sheet shows no switch: a rule switched on or off since the sheet opened stays so.
-            Rule saved = rule;
+            Rule saved = asShown(rule, ledger);
             if (const Rule* stored = ledger.rules.findFirst([&](const Rule& r) { return r.id == rule.id; })) {
                 saved.isEnabled = stored->isEnabled;
             }
@@ -871,13 +983,20 @@ void RuleEditorSheet::write(SavingButton* pressed, const QString& what, const QS
 }
 
 void RuleEditorSheet::holdWhileSaving() {
-    // The fields and the buttons not pressed are held by `saving_` while a save waits; given back, the last button
-    // follows the fields again.
-    if (!saving_->isPending()) save_->setEnabled(canSave());
+    // The fields and the buttons not pressed are held by `saving_` while a save waits; given back, the pickers follow
+    // what landed meanwhile and the last button follows the fields again.
+    if (saving_->isPending()) return;
+    if (followDue_) {
+        followLedger();
+        fieldsChanged();
+    }
+    save_->setEnabled(canSave());
 }
 
 void RuleEditorSheet::reject() {
-    if (saving_->takeBack()) QDialog::reject();
+    if (!saving_->takeBack()) return;
+    if (std::exchange(refusalShown_, false)) runtime_.clearNotice(refusalKey());
+    QDialog::reject();
 }
 
 }  // namespace mossbridge

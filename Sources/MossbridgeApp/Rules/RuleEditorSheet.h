@@ -44,9 +44,20 @@
 //     left it until the next key. While a field is typed in, nothing around it moves it (`HeldColumn`).
 //  8. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused button,
 //     does nothing, and never cancels the sheet (`SheetKeys`).
+//  9. The "Account" and "Category" pickers hold records by their keys and draw the names they bear now: a record
+//     renamed while the sheet is open is renamed in its row, one deleted is no longer offered, and an open list
+//     stays open on its rows. A choice of a record deleted meanwhile reads as the picker's first choice, as a sheet
+//     made now would: a category then makes the rule unsavable until another is chosen; an account (whose first
+//     choice, "Any account", would widen the rule) has the save refused with a sentence naming it as it was shown,
+//     until the user chooses again (`GoneChoice`). A save waiting its turn carries the account and category shown,
+//     and is refused with the same sentence if one of them was deleted before its turn; until its outcome the
+//     pickers keep drawing what was pressed, and follow the ledger after it. The "Merchant" field filled with a
+//     merchant's name is that merchant until the user edits it: it shows the name the merchant bears now (or that of
+//     the one it was merged into), and a save files under it as it is at the save's turn.
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QComboBox>
@@ -62,6 +73,7 @@
 
 #include "Appearance/StyledViews.h"
 #include "Controls/SavingButton.h"
+#include "Transactions/GoneChoice.h"
 #include "Ledger/Ledger.h"
 #include "Records/Models.h"
 #include "Review/ReviewAndRules.h"
@@ -143,7 +155,15 @@ public:
 
 private:
     void load();
+    // The accounts after the picker's own choices, by their names now; the choice kept by its key.
+    void fillAccounts();
     void fillCategories();
+    // After a change of accounts or categories: a chosen record deleted meanwhile is no choice any more, and the
+    // pickers follow.
+    void followLedger();
+    // The sentence that refuses a save while a record chosen went since it was shown; empty when none did.
+    QString goneRefusal() const;
+    QString refusalKey() const;
     void fieldsChanged();
     void schedulePreview();
     void startPreview();
@@ -177,6 +197,18 @@ private:
     OpenSheetGuard guard_;
     RuleDraft draft_;
     std::optional<UUID> pendingCategory_;
+    // The account picker's own choices before the accounts: "Any account", and the rule's several accounts or its
+    // removed one when it names such.
+    int accountOwnRows_ = 1;
+    // An account chosen that was deleted while shown, until the user chooses again.
+    GoneChoice goneAccount_;
+    bool refusalShown_ = false;
+    // The merchant whose name the "Merchant" field was filled with, until the user edits the field.
+    std::optional<UUID> merchantRecord_;
+    // The name it bore as the field showed it.
+    std::string merchantRecordName_;
+    // A record the pickers show changed while a save of the sheet waited: they follow after its outcome.
+    bool followDue_ = false;
 
     QLineEdit* name_;
     QComboBox* match_;

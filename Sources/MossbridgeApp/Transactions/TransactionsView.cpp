@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -337,12 +339,13 @@ void TransactionsView::buildControls() {
         setAccountID(UUID::parse(utf8(accountPicker_->itemData(index).toString())));
     });
     connect(showPicker_, &QComboBox::activated, this, [this](int index) {
-        const int position = showPicker_->itemData(index).toInt();
+        // The picker's own choices by their place, then its categories by their keys.
         const auto fixed = TransactionFilter::fixedItems();
-        if (position >= 0 && position < static_cast<int>(fixed.size())) {
-            setFilter(fixed[static_cast<std::size_t>(position)]);
-        } else if (auto id = UUID::parse(utf8(showPicker_->itemData(index, Qt::UserRole + 1).toString()))) {
-            setFilter(TransactionFilter::category(*id));
+        if (index >= 0 && index < static_cast<int>(fixed.size())) {
+            setFilter(fixed[static_cast<std::size_t>(index)]);
+        } else if (index > static_cast<int>(fixed.size())) {
+            const std::optional<UUID> id = UUID::parse(utf8(showPicker_->itemData(index).toString()));
+            if (id) setFilter(TransactionFilter::category(*id));
         }
     });
     connect(showAllButton, &QPushButton::clicked, this, &TransactionsView::showAll);
@@ -413,15 +416,22 @@ void TransactionsView::refreshPickers() {
         for (const Account& account : ledger.accounts) accounts.push_back({qt(account.name), qt(account.id.text())});
         static_cast<FittingCombo*>(accountPicker_)->syncItems(1, accounts);
 
-        showPicker_->clear();
-        for (std::size_t i = 0; i < fixed.size(); ++i) {
-            showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
+        // So do the categories of "Show", after its own choices and their separator, each row by its category's key.
+        const int ownRows = static_cast<int>(fixed.size()) + 1;
+        if (showPicker_->count() == 0) {
+            for (std::size_t i = 0; i < fixed.size(); ++i)
+                showPicker_->addItem(qt(fixed[i].label(ledger)), static_cast<int>(i));
+            showPicker_->insertSeparator(showPicker_->count());
         }
-        showPicker_->insertSeparator(showPicker_->count());
-        for (const LedgerCategory& category : ledger.categories) {
-            showPicker_->addItem(qt(category.name), -1);
-            showPicker_->setItemData(showPicker_->count() - 1, qt(category.id.text()), Qt::UserRole + 1);
+        const QSignalBlocker quiet(showPicker_);
+        for (int i = 0; i < static_cast<int>(fixed.size()); ++i) {
+            const QString label = qt(fixed[static_cast<std::size_t>(i)].label(ledger));
+            if (showPicker_->itemText(i) != label) showPicker_->setItemText(i, label);
         }
+        std::vector<FittingCombo::Named> categories;
+        for (const LedgerCategory& category : ledger.categories)
+            categories.push_back({qt(category.name), qt(category.id.text())});
+        static_cast<FittingCombo*>(showPicker_)->syncItems(ownRows, categories);
     }
     // An account or category filtered by that was deleted meanwhile filters no more: the list and its picker read as
     // a screen opened now ("All accounts", all transactions), rather than the picker say so while the list stays empty.
@@ -429,18 +439,14 @@ void TransactionsView::refreshPickers() {
     if (filter_.which == TransactionFilter::Case::category && !ledger.category(filter_.categoryID)) filter_ = TransactionFilter{};
     accountPicker_->setCurrentIndex(accountID_ ? std::max(0, accountPicker_->findData(qt(accountID_->text()))) : 0);
     int current = 0;
-    for (int i = 0; i < showPicker_->count(); ++i) {
-        const int position = showPicker_->itemData(i).toInt();
-        if (position >= 0 && position < static_cast<int>(fixed.size()) && fixed[static_cast<std::size_t>(position)] == filter_ &&
-            !showPicker_->itemData(i).isNull()) {
-            current = i;
-        }
-        if (filter_.which == TransactionFilter::Case::category &&
-            showPicker_->itemData(i, Qt::UserRole + 1).toString() == qt(filter_.categoryID.text())) {
-            current = i;
+    if (filter_.which == TransactionFilter::Case::category) {
+        current = std::max(0, showPicker_->findData(qt(filter_.categoryID.text())));
+    } else {
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            if (fixed[i] == filter_) current = static_cast<int>(i);
         }
     }
-    showPicker_->setCurrentIndex(current);
+    if (showPicker_->currentIndex() != current) showPicker_->setCurrentIndex(current);
 
     const auto& focus = runtime_.transactionsFocus();
     banner_->setVisible(focus.has_value());

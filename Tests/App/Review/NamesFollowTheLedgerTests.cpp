@@ -6,7 +6,10 @@
 // while the model's newer suggestion lands keeps drawing what it showed until the outcome. The merchant editor's
 // picker follows merges, renames and removals while shown, and its Merge, waiting its turn, follows a target merged
 // away to the one it went into or is refused with a sentence; its Save of a name left as shown renames nothing; its
-// default filing follows a category renamed or deleted.
+// default filing follows a category renamed or deleted. The banner's reason names the merchant as it is now, at once.
+// The rule editor's "Account" and "Category" pickers and its merchant field follow a rename, a merge or a deletion
+// landing while it is open, and a save waiting its turn is refused, naming the record as shown, when the account or
+// category it carries went before its turn.
 
 #include <functional>
 #include <memory>
@@ -43,7 +46,7 @@ using mossbridge::testing::waitingRow;
 namespace {
 
 // The household, ids by number:
-// - the card 10; Dining 20, Books 21, Salary 22, Groceries 23;
+// - the card 10, and Spare Checking 11, which holds no rows; Dining 20, Books 21, Salary 22, Groceries 23;
 // - row 101, CITY PARKING, filed by hand: the row the held notes are written on;
 // - row 110, BOOK NOOK, suggested "Nook Books · Books" by the matcher;
 // - row 131, HARBOR NEWS 12, filed by the model as Harbor News (200) under Books, not yet checked;
@@ -52,6 +55,7 @@ namespace {
 // - the merchants Harbor Books (201) and Lakeside Bistro (205), which others are merged into;
 // - for the merchant editor: Alder Cafe (300), Birch Target (310), Cedar Final (320), each with a row filed by hand
 //   (301, 311, 321), and Dormant Diner (330), which no row uses.
+constexpr int kSpare = 11;
 constexpr int kDining = 20, kBooks = 21, kGroceries = 23;
 constexpr int kParking = 101, kBookNook = 110, kModelFiled = 131, kLakeside = 150, kLakesideZelle = 170;
 constexpr int kHarborNews = 200, kHarborBooks = 201, kLakesideGrill = 204, kLakesideBistro = 205;
@@ -82,6 +86,12 @@ Ledger household() {
     card.type = AccountType::creditCard;
     card.currency = "USD";
     ledger.accounts.push_back(card);
+    Account spare;
+    spare.id = numberedUUID(kSpare);
+    spare.name = "Spare Checking";
+    spare.type = AccountType::checking;
+    spare.currency = "USD";
+    ledger.accounts.push_back(spare);
     ledger.categories.push_back(LedgerCategory{numberedUUID(kDining), "Dining", CategoryGroup::expense, 0});
     ledger.categories.push_back(LedgerCategory{numberedUUID(kBooks), "Books", CategoryGroup::expense, 1});
     ledger.categories.push_back(LedgerCategory{numberedUUID(22), "Salary", CategoryGroup::income, 0});
@@ -200,9 +210,21 @@ struct EditorCase {
     QString refusal;
 };
 
+// The rule editor: a new rule for CITY PARKING filed as Spending under Dining (and limited to Spare Checking), or
+// one for LAKESIDE GRILL filed under the merchant Lakeside Grill; the account, the category or the merchant shown
+// renamed, or deleted (the merchant merged into Lakeside Bistro), while the sheet shows it, or after its Save was
+// pressed and before its turn.
+enum class RuleRecord { account, category, merchant };
+struct RuleCase {
+    RuleRecord record;
+    bool deleted;
+    When when;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(DrawCase)
+Q_DECLARE_METATYPE(RuleCase)
 Q_DECLARE_METATYPE(EditorCase)
 
 class NamesFollowTheLedgerTests : public QObject {
@@ -217,6 +239,11 @@ private slots:
     void theMerchantEditorFollowsMergesAndRenames();
     void theMerchantEditorsDefaultFollowsItsCategory_data();
     void theMerchantEditorsDefaultFollowsItsCategory();
+    void theRuleEditorFollowsItsRecords_data();
+    void theRuleEditorFollowsItsRecords();
+    void aModelFilingLineFollowsAtOnce_data();
+    void aModelFilingLineFollowsAtOnce();
+    void aSuggestedRuleLineFollowsAtOnce();
 };
 
 void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow_data() {
@@ -297,6 +324,13 @@ void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow() {
             const QString headline = QStringLiteral("Suggested: ") + QString::fromStdString(merchantNow) +
                                      QStringLiteral(" \u00B7 ") + suggestedNow;
             QVERIFY2(headlineOf(*card) == headline, qPrintable(QString("%1: %2").arg(moment, headlineOf(*card))));
+            // The banner's reason names the merchant as it is now.
+            QStringList reasons;
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (label->text().startsWith("Looks like")) reasons << label->text();
+            }
+            const QStringList reason{"Looks like " + QString::fromStdString(merchantNow) + " (90% similar)."};
+            QVERIFY2(reasons == reason, qPrintable(QString("%1: %2").arg(moment, reasons.join(" | "))));
         }
     };
 
@@ -337,14 +371,6 @@ void NamesFollowTheLedgerTests::reviewDrawsRecordsAsTheyAreNow() {
     QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
     drawsItNow("after the page drew it");
     if (QTest::currentTestFailed()) return;
-    // The banner's reason names the merchant as it is now.
-    if (!change && drawn.lands != Lands::diningDeleted) {
-        QStringList reasons;
-        for (const QLabel* label : card->findChildren<QLabel*>()) {
-            if (label->text().startsWith("Looks like")) reasons << label->text();
-        }
-        QCOMPARE(reasons, QStringList{"Looks like " + QString::fromStdString(merchantNow) + " (90% similar)."});
-    }
 
     // A choice of a deleted category is none: Save is unavailable until another is chosen.
     const bool choiceGone = showsDining && drawn.lands == Lands::diningDeleted;
@@ -653,6 +679,307 @@ void NamesFollowTheLedgerTests::theMerchantEditorsDefaultFollowsItsCategory() {
     const Merchant* saved = runtime->ledger().merchant(numberedUUID(kAlder));
     QVERIFY(saved);
     QCOMPARE(saved->categoryID, deleted ? std::nullopt : std::optional<UUID>(numberedUUID(kDining)));
+}
+
+void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords_data() {
+    QTest::addColumn<RuleCase>("edited");
+    const std::pair<RuleRecord, const char*> records[] = {
+        {RuleRecord::account, "Spare Checking"}, {RuleRecord::category, "Dining"}, {RuleRecord::merchant, "Lakeside Grill"}};
+    for (const auto& [record, name] : records) {
+        for (const bool deleted : {false, true}) {
+            for (const When when : {When::beforeThePress, When::beforeItsTurn}) {
+                const char* change = !deleted ? "renamed" : record == RuleRecord::merchant ? "merged away" : "deleted";
+                QTest::addRow("%s %s %s", name, change,
+                              when == When::beforeThePress ? "while shown" : "before its Save's turn")
+                    << RuleCase{record, deleted, when};
+            }
+        }
+    }
+}
+
+// Renamed, the picker names the record anew in its row (no row more or less) and the rule is saved with it; the
+// merchant field filled with a merchant's name shows it renamed or merged, and the rule files under it as it is. A
+// category or an account deleted while shown is no longer offered and the choice reads as a sheet made now would: a
+// category "Choose…", Save unavailable; an account "Any account", its Save refused with a sentence naming it as shown
+// until the user chooses again. Deleted after the press, before its turn, the save is refused with that sentence, and
+// nothing is written; until the outcome the sheet draws what was pressed.
+void NamesFollowTheLedgerTests::theRuleEditorFollowsItsRecords() {
+    QFETCH(RuleCase, edited);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    const bool account = edited.record == RuleRecord::account;
+    const bool merchant = edited.record == RuleRecord::merchant;
+    Rule drafted;
+    if (merchant) drafted.merchantName = "Lakeside Grill";
+    auto sheet = std::make_unique<RuleEditorSheet>(*runtime, RuleDraft{UUID::random(), drafted, true});
+    sheet->show();
+    const std::string pattern = merchant ? "LAKESIDE GRILL" : "CITY PARKING";
+    sheet->patternField()->setText(QString::fromStdString(pattern));
+    if (account) choose(sheet->accountMenu(), idText(kSpare));
+    if (!merchant) choose(sheet->categoryMenu(), idText(kDining));
+    QComboBox* picker = account ? sheet->accountMenu() : sheet->categoryMenu();
+    const auto shown = [&] { return merchant ? sheet->merchantField()->text() : picker->currentText(); };
+    const int rows = picker->count();
+    const QString before = account ? QStringLiteral("Spare Checking") : merchant ? QStringLiteral("Lakeside Grill")
+                                                                                 : QStringLiteral("Dining");
+    QString after = account ? QStringLiteral("Joint Checking") : QStringLiteral("Eating Out");
+    if (merchant) after = edited.deleted ? QStringLiteral("Lakeside Bistro") : QStringLiteral("Lakeside Grill House");
+    QCOMPARE(shown(), before);
+    QVERIFY(sheet->saveButton()->isEnabled());
+
+    Gate gate;
+    if (edited.when == When::beforeItsTurn) holdWrites(*runtime, gate, "Checked with the receipt");
+    switch (edited.record) {
+        case RuleRecord::account:
+            if (edited.deleted) {
+                lands(*runtime, "the deletion of the account",
+                      [](Ledger& ledger) { return ledger.deleteAccount(numberedUUID(kSpare)).value_or(LedgerDelta{}); });
+            } else {
+                lands(*runtime, "the account's name", [after](Ledger& ledger) {
+                    Account renamed = *ledger.account(numberedUUID(kSpare));
+                    renamed.name = after.toStdString();
+                    return ledger.upsertAccount(renamed);
+                });
+            }
+            break;
+        case RuleRecord::category:
+            if (edited.deleted) {
+                lands(*runtime, "the deletion of Dining",
+                      [](Ledger& ledger) { return ledger.deleteCategory(numberedUUID(kDining), std::nullopt); });
+            } else {
+                lands(*runtime, "the category's name", [after](Ledger& ledger) {
+                    LedgerCategory renamed = *ledger.category(numberedUUID(kDining));
+                    renamed.name = after.toStdString();
+                    return ledger.upsertCategory(renamed);
+                });
+            }
+            break;
+        case RuleRecord::merchant:
+            if (edited.deleted) {
+                lands(*runtime, "the merge", [](Ledger& ledger) {
+                    return ledger.mergeMerchants(numberedUUID(kLakesideGrill), numberedUUID(kLakesideBistro));
+                });
+            } else {
+                lands(*runtime, "the name", [after](Ledger& ledger) {
+                    return ledger.renameMerchant(numberedUUID(kLakesideGrill), after.toStdString());
+                });
+            }
+            break;
+    }
+    // Before its turn, another held write keeps the save waiting once the change has landed.
+    Gate second;
+    if (edited.when == When::beforeItsTurn) holdWrites(*runtime, second, "Checked twice");
+    QStringList told;
+    connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+    const QString sentence =
+        account ? QStringLiteral("The account it showed, Spare Checking, was deleted, so the rule wasn't saved. "
+                                 "Choose another account and save it again.")
+                : QStringLiteral("The category it showed, Dining, was deleted, so the rule wasn't saved. Choose "
+                                 "another category and save it again.");
+    const bool refused = edited.deleted && !merchant;
+    const auto savedRules = [&runtime, &pattern] {
+        std::vector<Rule> saved;
+        for (const Rule& rule : runtime->ledger().orderedRules()) {
+            if (rule.pattern == pattern) saved.push_back(rule);
+        }
+        return saved;
+    };
+    // Saved: with the records as they are now.
+    const auto savedAsShown = [&] {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        const std::vector<Rule> saved = savedRules();
+        QCOMPARE(saved.size(), std::size_t(1));
+        if (account) QCOMPARE(saved.front().accountIDs, std::vector<UUID>{numberedUUID(kSpare)});
+        if (merchant) {
+            QCOMPARE(saved.front().merchantName, std::optional<std::string>(after.toStdString()));
+        } else {
+            QCOMPARE(saved.front().categoryID, std::optional<UUID>(numberedUUID(kDining)));
+        }
+    };
+    const QString first = account ? QStringLiteral("Any account") : QStringLiteral("Choose\u2026");
+
+    if (edited.when == When::beforeItsTurn) {
+        QVERIFY(sheet->saveRule());
+        gate.open = true;
+        // Landed before the save's turn: the sheet still draws what was pressed.
+        const auto landed = [&] {
+            const Ledger& ledger = runtime->ledger();
+            if (merchant) {
+                return edited.deleted ? !ledger.merchant(numberedUUID(kLakesideGrill))
+                                      : ledger.merchantNamed(after.toStdString()) != nullptr;
+            }
+            if (account) {
+                const Account* found = ledger.account(numberedUUID(kSpare));
+                return edited.deleted ? !found : found && found->name == after.toStdString();
+            }
+            const LedgerCategory* found = ledger.category(numberedUUID(kDining));
+            return edited.deleted ? !found : found && found->name == after.toStdString();
+        };
+        QTRY_VERIFY(landed());
+        QCOMPARE(shown(), before);
+        QCOMPARE(sheet->saveButton()->text(), QString::fromUtf8(SavingButton::kSavingTitle));
+        second.open = true;
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        if (!refused) {
+            savedAsShown();
+            QTRY_VERIFY(!sheet->isVisible());
+            return;
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().endsWith(sentence), qPrintable(told.front()));
+        QVERIFY(savedRules().empty());
+        QVERIFY(sheet->isVisible());
+        // Given back, the sheet draws the ledger as it is now.
+        QCOMPARE(picker->currentText(), first);
+        QVERIFY(picker->findText(before) < 0);
+        QCOMPARE(picker->count(), rows - 1);
+        return;
+    }
+
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    picture(*sheet, "shown");
+    if (!refused) {
+        QCOMPARE(shown(), after);
+        QCOMPARE(picker->count(), rows);
+        QVERIFY(picker->findText(before) < 0);
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QVERIFY(sheet->saveRule());
+        QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+        savedAsShown();
+        return;
+    }
+    QVERIFY(picker->findText(before) < 0);
+    QCOMPARE(picker->currentText(), first);
+    QCOMPARE(picker->count(), rows - 1);
+    if (!account) {
+        // No category is chosen: the rule can't be saved until one is.
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QVERIFY(!sheet->saveRule());
+        QVERIFY(savedRules().empty());
+        return;
+    }
+    // The account it was limited to is gone: the rule is not made over every account in its stead.
+    QVERIFY(!sheet->saveRule());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(savedRules().empty());
+    QVERIFY2(runtime->errorMessage().contains(sentence), qPrintable(runtime->errorMessage()));
+    // Chosen again, the sentence goes and the rule is saved as chosen now.
+    choose(sheet->accountMenu(), QString());
+    QVERIFY2(!runtime->errorMessage().contains(sentence), qPrintable(runtime->errorMessage()));
+    QVERIFY(sheet->saveRule());
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    const std::vector<Rule> saved = savedRules();
+    QCOMPARE(saved.size(), std::size_t(1));
+    QVERIFY(saved.front().accountIDs.empty());
+}
+
+void NamesFollowTheLedgerTests::aModelFilingLineFollowsAtOnce_data() {
+    QTest::addColumn<int>("landing");
+    QTest::newRow("its merchant renamed") << int(Lands::merchantRenamed);
+    QTest::newRow("its merchant merged") << int(Lands::merchantMerged);
+    QTest::newRow("its category renamed") << int(Lands::diningRenamed);
+}
+
+// A line of the model's filings names its merchant and its category as they are now, at once, before the page has
+// made its lists again, and after; its "Looks Right" keeps the filing drawn.
+void NamesFollowTheLedgerTests::aModelFilingLineFollowsAtOnce() {
+    QFETCH(int, landing);
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWith(household());
+    ReviewView review(*runtime);
+    review.resize(1000, 900);
+    review.show();
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    const auto line = [&review]() -> QString {
+        for (const QLabel* title : review.findChildren<QLabel*>(QStringLiteral("filingTitle"))) {
+            if (title->isVisibleTo(&review)) return title->text();
+        }
+        return {};
+    };
+    QCOMPARE(line(), QString::fromUtf8("Harbor News \u2192 Books"));
+
+    Gate lists;
+    ReviewView::listsPool()->start([&lists] { lists.pass(); });
+    QString now;
+    switch (static_cast<Lands>(landing)) {
+        case Lands::merchantRenamed:
+            lands(*runtime, "the name", [](Ledger& ledger) {
+                return ledger.renameMerchant(numberedUUID(kHarborNews), "Harbor Newsstand");
+            });
+            now = QString::fromUtf8("Harbor Newsstand \u2192 Books");
+            break;
+        case Lands::merchantMerged:
+            lands(*runtime, "the merge", [](Ledger& ledger) {
+                return ledger.mergeMerchants(numberedUUID(kHarborNews), numberedUUID(kHarborBooks));
+            });
+            now = QString::fromUtf8("Harbor Books \u2192 Books");
+            break;
+        default:
+            lands(*runtime, "the category's name", [](Ledger& ledger) {
+                LedgerCategory renamed = *ledger.category(numberedUUID(kBooks));
+                renamed.name = "Reading";
+                return ledger.upsertCategory(renamed);
+            });
+            now = QString::fromUtf8("Harbor News \u2192 Reading");
+            break;
+    }
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!review.isUpToDate());
+    QCOMPARE(line(), now);
+    lists.open = true;
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    QCOMPARE(line(), now);
+
+    QStringList told;
+    connect(runtime.get(), &LedgerRuntime::writeFailed, this, [&told](const QString& sentence) { told << sentence; });
+    QPushButton* keep = nullptr;
+    for (auto* button : review.findChildren<QPushButton*>("looksRight")) {
+        if (button->isVisibleTo(&review)) keep = button;
+    }
+    QVERIFY(keep);
+    QTest::mouseClick(keep, Qt::LeftButton);
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+    const LedgerTransaction* row = runtime->ledger().transaction(numberedUUID(kModelFiled));
+    QCOMPARE(row->categoryID, std::optional<UUID>(numberedUUID(kBooks)));
+    QVERIFY(!row->needsReview());
+}
+
+// A suggested rule's line names its category as it is named now, at once, before the page has made its lists again.
+void NamesFollowTheLedgerTests::aSuggestedRuleLineFollowsAtOnce() {
+    AppFixture fixture;
+    auto runtime = mossbridge::testing::runtimeWithExtras(fixture);
+    ReviewView review(*runtime);
+    review.resize(1000, 1400);
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    const auto suggestions = RuleSuggester::suggestions(runtime->ledger());
+    QVERIFY(!suggestions.empty() && suggestions.front().categoryID);
+    const UUID category = *suggestions.front().categoryID;
+    const auto titles = [&review] {
+        QStringList texts;
+        for (const QLabel* title : review.findChildren<QLabel*>(QStringLiteral("suggestionTitle"))) texts << title->text();
+        return texts;
+    };
+    const QString before = QString::fromStdString(runtime->ledger().category(category)->name);
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 ") + before),
+             qPrintable(titles().join(" | ")));
+
+    Gate lists;
+    ReviewView::listsPool()->start([&lists] { lists.pass(); });
+    lands(*runtime, "the category's name", [category](Ledger& ledger) {
+        LedgerCategory renamed = *ledger.category(category);
+        renamed.name = "Renamed Spending";
+        return ledger.upsertCategory(renamed);
+    });
+    QVERIFY(mossbridge::testing::waitForSaves(*runtime));
+    QVERIFY(!review.isUpToDate());
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 Renamed Spending")),
+             qPrintable(titles().join(" | ")));
+    lists.open = true;
+    QVERIFY(mossbridge::testing::waitUntilUpToDate(review));
+    QVERIFY2(titles().size() == 1 && titles().front().endsWith(QString::fromUtf8("\u2192 Renamed Spending")),
+             qPrintable(titles().join(" | ")));
 }
 
 QTEST_MAIN(NamesFollowTheLedgerTests)

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -547,7 +548,8 @@ void NamesFollowLedgerTests::listFiltersFollowTheLedger_data() {
 }
 
 // The list filtered by a record that holds no rows: renamed, the picker names it anew and the filter stays; deleted,
-// the picker and the list read as a screen opened now (every row of the period), not an empty list under "All".
+// the picker and the list read as a screen opened now (every row of the period), not an empty list under "All". A
+// list of the picker open meanwhile stays open.
 void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
     QFETCH(bool, account);
     QFETCH(bool, rename);
@@ -572,11 +574,26 @@ void NamesFollowLedgerTests::listFiltersFollowTheLedger() {
     settle();
     QCOMPARE(picker->currentText(), target.name);
     QCOMPARE(transactions->rows().size(), std::size_t(0));
+    // The user has the picker's list open, on another record's row, when the change lands: the list stays open on
+    // that row, which stays in view.
+    const int rows = picker->count();
+    picker->showPopup();
+    QTRY_VERIFY(picker->view()->isVisible());
+    int onRow = rows - 1;
+    while (picker->itemText(onRow) == target.name) --onRow;
+    const QString highlighted = picker->itemText(onRow);
+    picker->view()->setCurrentIndex(picker->model()->index(onRow, 0));
+    picker->view()->scrollTo(picker->view()->currentIndex());
 
     QCOMPARE(waitForOutcome(*w.runtime, changeOf(target, rename)), std::optional<bool>(true));
     settle();
     QVERIFY(waitForRows(*transactions));
     settle();
+    QVERIFY(picker->view()->isVisible());
+    QCOMPARE(picker->count(), rename ? rows : rows - 1);
+    QCOMPARE(picker->view()->currentIndex().data().toString(), highlighted);
+    QVERIFY(picker->view()->viewport()->rect().contains(picker->view()->visualRect(picker->view()->currentIndex()).center()));
+    picker->hidePopup();
     if (rename) {
         QCOMPARE(picker->currentText(), target.renamed);
         QCOMPARE(transactions->rows().size(), std::size_t(0));
