@@ -258,34 +258,36 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     return real(fromFolder, from, toFolder, to, flags);
 }
 
-// SQLite's own file system reaches fcntl64; the rest of the program may reach either. The third argument, where
-// there is one, is passed on as the C library itself takes it: as a pointer's worth of bits.
-int fcntl64(int fd, int command, ...) {
-    using Control = int (*)(int, int, ...);
-    static const Control real = mossbridge::testing::DiskCalls::next<Control>("fcntl64");
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (mossbridge::testing::DiskCalls::refusesLock(fd, command, argument)) {
+namespace mossbridge::testing {
+// Either of the C library's two names for fcntl, refusing a lock the disk is told to refuse.
+using FileControl = int (*)(int, int, ...);
+inline int controlFile(FileControl real, int fd, int command, void* argument) {
+    if (DiskCalls::refusesLock(fd, command, argument)) {
         errno = EIO;
         return -1;
     }
     return real(fd, command, argument);
 }
+}  // namespace mossbridge::testing
 
-int fcntl(int fd, int command, ...) {
-    using Control = int (*)(int, int, ...);
-    static const Control real = mossbridge::testing::DiskCalls::next<Control>("fcntl");
+// SQLite's own file system reaches fcntl64; the rest of the program may reach either. The third argument, where
+// there is one, is passed on as the C library itself takes it: as a pointer's worth of bits.
+int fcntl64(int fd, int command, ...) {
+    static const auto real = mossbridge::testing::DiskCalls::next<mossbridge::testing::FileControl>("fcntl64");
     va_list arguments;
     va_start(arguments, command);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
-    if (mossbridge::testing::DiskCalls::refusesLock(fd, command, argument)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd, command, argument);
+    return mossbridge::testing::controlFile(real, fd, command, argument);
+}
+
+int fcntl(int fd, int command, ...) {
+    static const auto real = mossbridge::testing::DiskCalls::next<mossbridge::testing::FileControl>("fcntl");
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return mossbridge::testing::controlFile(real, fd, command, argument);
 }
 
 }  // extern "C"
