@@ -4,7 +4,7 @@
 // disk answers them. A small save, a large save, an import with its
 // safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself; a restore with the
 // reads of the chosen backup alone refused (its check and its copy); and a save, "Back Up Now", a restore and the
-// opening with the disk refusing locks instead. The file is whole throughout, so whatever the window was told agrees
+// opening with the disk refusing locks instead, fcntl's locks answering EIO. The file is whole throughout, so whatever the window was told agrees
 // with what a start then reads: a change told saved is in the file and one told refused is not, a backup told made is
 // there, a restore told made put the backup in place; every sentence names the disk and the file it refused, and none
 // calls a file damaged or another program's, sends the user to a backup, or shows SQLite's words, a path or a
@@ -29,7 +29,6 @@
 #include "LargeRemoval.h"
 #include "CardExport.h"
 #include "DiskCalls.h"
-#include "FaultyVFS.h"
 #include "LedgerAsSeen.h"
 #include "RefusedOperations.h"
 #include "RoundShare.h"
@@ -45,7 +44,6 @@ using namespace mossbridge;
 using mossbridge::testing::AppFixture;
 using mossbridge::testing::largeRemoval;
 using mossbridge::testing::asSeen;
-using mossbridge::testing::FaultyVFS;
 using mossbridge::testing::noteOnTransaction;
 using mossbridge::testing::SeenLedger;
 using mossbridge::testing::waitForWorker;
@@ -234,45 +232,33 @@ std::string canonicalPath(const std::filesystem::path& path) {
     return fs::weakly_canonical(path, error).string();
 }
 
-// The disk under the data folder: reads are refused where a disk refuses them, by the C library's calls; locks by
-// SQLite's file system (FaultyVFS), as a disk's refusal of a lock reaches SQLite.
+// The disk under the data folder: reads and locks are refused where a disk refuses them, by the C library's calls
+// (read and pread; fcntl's locks), beneath SQLite's own file system and the application's own copies alike. A disk
+// that refuses every lock from one on spares the log index's: SQLite takes any refusal of those for another
+// connection's lock and waits it out for seconds at every read, which would be all the row measured. Each lock of the
+// index is refused alone in the rows of one lock refused, and from the first on in DiskCallRefusalTests.
 class Disk {
 public:
-    explicit Disk(unsigned refusing) : refusing_(refusing) {
-        if (refusing_ == kLocksRefused) {
-            locks_.emplace();
-            mossbridge::testing::refuseOperations(refusing_);
-        }
-    }
+    Disk(unsigned refusing, bool sticky) : refusing_(refusing), spareLogIndex_(refusing == kLocksRefused && sticky) {}
     // Counts the operations on the data folder's files (or on `only` alone), and refuses the `n`th and, while `sticky`,
     // every one after it; n = 0 counts alone.
     void arm(const Round& round, const std::filesystem::path& only, std::int64_t n, bool sticky) {
-        if (locks_) {
-            locks_->onlyOn(only);
-            locks_->failAt(n == 0 ? std::int64_t{1} << 40 : n, sticky);
-            return;
-        }
         const std::string file = only.empty() ? std::string() : canonicalPath(only);
         const std::string folder = canonicalPath(round.fixture.dataFolder().toStdString()) + "/";
-        calls_.refuse(mossbridge::testing::DiskCalls::kReads,
-                      [file, folder](std::string_view path) {
+        calls_.refuse(refusing_ == kLocksRefused ? mossbridge::testing::DiskCalls::kLocks
+                                                 : mossbridge::testing::DiskCalls::kReads,
+                      [file, folder, spare = spareLogIndex_](std::string_view path) {
+                          if (spare && path.ends_with("-shm")) return false;
                           return file.empty() ? path.starts_with(folder) : path == file;
                       },
                       n, sticky);
     }
-    void disarm() {
-        if (locks_) {
-            locks_->disarm();
-            locks_->onlyOn({});
-        } else {
-            calls_.stop();
-        }
-    }
-    std::int64_t operations() const { return locks_ ? locks_->operations() : calls_.counted(); }
+    void disarm() { calls_.stop(); }
+    std::int64_t operations() const { return calls_.counted(); }
 
 private:
     unsigned refusing_;
-    std::optional<FaultyVFS> locks_;
+    bool spareLogIndex_;
     mossbridge::testing::DiskCalls calls_;
 };
 
@@ -337,7 +323,7 @@ void ReadRefusalSweepTests::eachReadRefusedLeavesSentencesThatAgreeWithTheFile()
     QFETCH(unsigned, refusing);
     QFETCH(bool, onlyTheBackup);
     const auto kind = static_cast<Work>(work);
-    Disk disk(refusing);
+    Disk disk(refusing, sticky);
     // Counts the chosen backup's operations alone, or every file's.
     const auto only = [onlyTheBackup](const Round& round) {
         return onlyTheBackup && round.backup ? round.backup->url : std::filesystem::path();
