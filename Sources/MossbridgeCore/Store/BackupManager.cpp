@@ -3,7 +3,9 @@
 // What it keeps true:
 //  1. A file that the listing counts as a backup is always a whole, flushed copy:
 //     the copy is written under a temporary name the listing ignores, flushed,
-//     and only then renamed, without overwriting, to its final name.
+//     and only then renamed, without overwriting, to its final name. When the
+//     disk will not confirm that the folder kept that name, the backup is
+//     removed again and the failure thrown: no backup told unmade is listed.
 //  2. Pruning runs only after a new backup is in place, and can spare one file
 //     (the backup a restore is about to use) besides the files held (the backups
 //     chosen for restores that wait their turn). It keeps the newest `keep`
@@ -278,14 +280,19 @@ fs::path BackupManager::makeBackup(LedgerStore& store, const std::string& reason
 
     const std::string base = kNamePrefix + stamp(now) + "-" + reason;
     fs::path target;
+    bool named = false;
     try {
         for (int n = 1;; ++n) {
             target = folder_ / (n == 1 ? base + ".sqlite" : base + "-" + std::to_string(n) + ".sqlite");
             if (durable::renameNoReplace(partial, target)) break;
         }
+        named = true;
         durable::syncFolder(folder_);
     } catch (...) {
         durable::removeIfPresent(partial);
+        // Named but the disk would not confirm that it kept the name: the backup is told not made, so it is not
+        // listed as one either. The data file it copies is untouched.
+        if (named) durable::removeIfPresent(target);
         throw;
     }
     prune(spare);

@@ -41,7 +41,8 @@ public:
 
     // Writes a new backup of the open store and prunes, sparing `spare` (when
     // given) even if it is among the oldest. Returns the new file. The copy is
-    // made under a temporary name and renamed once whole; when `cancelled`
+    // made under a temporary name and renamed once whole (and removed again
+    // when the disk won't confirm the folder kept the name); when `cancelled`
     // answers true during the copy, the temporary file is removed and
     // `BackupCancelled` is thrown. A store found damaged is refused.
     std::filesystem::path makeBackup(LedgerStore& store, const std::string& reason, Date now,

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +82,27 @@ std::optional<BackupManager::Info> newest(const AppFixture& fixture, const std::
         if (info.reason == reason) return info;
     }
     return std::nullopt;
+}
+
+// The reason a work's own backup carries in its name; empty when the work makes none of its own to be counted.
+QString backupReasonOf(Work work) {
+    switch (work) {
+        case Work::backUpNow: return QStringLiteral("manual");
+        case Work::dailyBackup: return QStringLiteral("daily");
+        case Work::safetyBackup: return QStringLiteral("before-import");
+        case Work::undoImportBackup: return QStringLiteral("before-undo-import");
+        default: return {};
+    }
+}
+
+// The backups the folder lists of `reason`, two of one second ("-2") among them.
+int listedBackups(const AppFixture& fixture, const QString& reason) {
+    const QRegularExpression named("-" + QRegularExpression::escape(reason) + "(-\\d+)?\\.sqlite$");
+    int count = 0;
+    for (const BackupManager::Info& info : BackupManager(fixture.backupsFolder().toStdString(), 30).list()) {
+        if (named.match(QString::fromStdString(info.url.filename().string())).hasMatch()) ++count;
+    }
+    return count;
 }
 
 // How many of a work's first calls on the file are refused one at a time.
@@ -326,6 +348,8 @@ static void sweepRefusals(unsigned calls) {
                                       : "call " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
         Round round;
         QVERIFY2(round.prepare(kind), at.c_str());
+        const QString reason = backupReasonOf(kind);
+        const int listedBefore = reason.isEmpty() ? 0 : listedBackups(round.fixture, reason);
         const DiskCalls::Files files = filesOf(round);
         const std::optional<bool> told =
             round.run(kind, [&disk, &files, calls, first = first, sticky = sticky] {
@@ -356,6 +380,11 @@ static void sweepRefusals(unsigned calls) {
                     QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
                 }
             }
+        }
+        // A backup is listed, for a restore to offer, exactly when it was told made.
+        if (!reason.isEmpty()) {
+            QVERIFY2(listedBackups(round.fixture, reason) == listedBefore + (*told ? 1 : 0),
+                     (said + ": the backups list says otherwise").c_str());
         }
         // The chosen backup is as it was made, and a restore refused left the data as it was.
         if (kind == Work::restore) {
@@ -462,6 +491,18 @@ void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() 
         << syncs << int(Work::backUpNow) << int(Refused::backupsFolder)
         << "Mossbridge couldn't make the backup: the disk didn't confirm that it kept the changes to its backups "
            "folder. " + saved + connected;
+    const QString folderUnconfirmed =
+        QStringLiteral("the disk didn't confirm that it kept the changes to its backups folder. ");
+    QTest::newRow("the daily backup, a sync of the backups folder")
+        << syncs << int(Work::dailyBackup) << int(Refused::backupsFolder)
+        << "Mossbridge couldn't make its daily backup: " + folderUnconfirmed + saved +
+               "Check that the disk is connected;";
+    QTest::newRow("the import's safety backup, a sync of the backups folder")
+        << syncs << int(Work::safetyBackup) << int(Refused::backupsFolder)
+        << QString(LedgerRuntime::kImportBackupFailed) + folderUnconfirmed + connected;
+    QTest::newRow("a restore, a sync of the backups folder after the before-restore backup")
+        << syncs << int(Work::restore) << int(Refused::backupsFolder)
+        << restoreRefused + firstBackup + folderUnconfirmed + connected;
     QTest::newRow("a restore, a sync of its copy of the chosen backup")
         << syncs << int(Work::restore) << int(Refused::restoringCopy)
         << restoreRefused + "the disk refused to let it put %1 in place. " + connected;
