@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -68,6 +70,10 @@ enum class Refused {
     chosenBackup,  // the backup chosen for a restore
     restoringCopy, // a restore's copy of the chosen backup, before it is put in place
     backupsFolder, // the folder of the backups itself, whose names a sync keeps
+    dataFolder,    // the data folder itself, whose names a restore's syncs keep
+    dataFileAside, // the data file and its log, as a restore sets them aside under the replaced name
+    decidedCopy,   // a restore's copy of the chosen backup once decided on, as it is put in place of the data file
+    restoredFile,  // the data file, its log and the log's index once the restored copy is in place
 };
 
 
@@ -120,6 +126,8 @@ struct Round {
     std::optional<BackupManager::Info> backup;
     std::optional<ImportBatch> imported;
     mossbridge::testing::SeenLedger before;
+    // The ledger the chosen backup holds.
+    mossbridge::testing::SeenLedger backedUp;
 
     QString backupNamed() const {
         return backup ? "the backup of " + DateTimeText::dateAndTime(backup->date, runtime->timeZoneID()) : QString();
@@ -151,8 +159,12 @@ struct Round {
                 backup = newest(fixture, "manual");
                 if (!backup) return false;
                 if (work == Work::restore) {
+                    // The ledger differs from the backup, so that what a start reads tells which is in place.
+                    backedUp = mossbridge::testing::asSeen(runtime->ledger());
+                    if (editAndWait(*runtime, noteOnTransaction(0, "after the backup", fixture.now())) != true)
+                        return false;
                     before = mossbridge::testing::asSeen(runtime->ledger());
-                    return true;
+                    return !(before == backedUp);
                 }
                 return true;
             case Work::undoImportBackup: {
@@ -225,6 +237,47 @@ struct Round {
     }
 };
 
+// The files of `refused`, by the path the system gives for an open file (or a rename's first name).
+DiskCalls::Files filesRefused(const Round& round, Refused refused) {
+    const std::string dataFile = canonical(round.fixture.dataFile());
+    switch (refused) {
+        case Refused::dataFile:
+            return [dataFile](std::string_view path) { return path.starts_with(dataFile); };
+        case Refused::newBackup:
+            return [](std::string_view path) {
+                return fs::path(path).filename().string().starts_with(".backup-in-progress-");
+            };
+        case Refused::restoringCopy:
+            return [](std::string_view path) { return path.ends_with(".restoring-copy"); };
+        case Refused::backupsFolder:
+            return [folder = canonical(round.fixture.backupsFolder())](std::string_view path) {
+                return path == folder;
+            };
+        case Refused::dataFolder:
+            return [folder = canonical(round.fixture.dataFolder())](std::string_view path) { return path == folder; };
+        case Refused::dataFileAside:
+            return [dataFile](std::string_view path) { return path == dataFile || path == dataFile + "-wal"; };
+        case Refused::decidedCopy:
+            return [incoming = dataFile + ".restoring"](std::string_view path) { return path == incoming; };
+        case Refused::restoredFile: {
+            // Told apart from the file the restore replaces by its identity, which the renames keep.
+            struct stat replaced {};
+            ::stat(dataFile.c_str(), &replaced);
+            return [dataFile, replaced](std::string_view path) {
+                if (path != dataFile && path != dataFile + "-wal" && path != dataFile + "-shm") return false;
+                struct stat now {};
+                return ::stat(dataFile.c_str(), &now) == 0 &&
+                       (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino);
+            };
+        }
+        case Refused::chosenBackup:
+            break;
+    }
+    return [chosen = canonical(QString::fromStdString(round.backup->url.string()))](std::string_view path) {
+        return path == chosen;
+    };
+}
+
 }  // namespace
 
 class DiskCallRefusalTests : public QObject {
@@ -240,6 +293,8 @@ private slots:
     void aWriteTheDiskRefusesIsToldAsARefusedWriteOfItsFile();
     void aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data();
     void aSyncRenameOrLockTheDiskRefusesIsToldByItsAct();
+    void aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold_data();
+    void aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold();
     void anotherProgramsLockIsToldAsThatProgramsOnItsFile_data();
     void anotherProgramsLockIsToldAsThatProgramsOnItsFile();
     void aKeptBankLineTheDiskWontGiveIsSaidWhereTheLineGoes();
@@ -302,29 +357,7 @@ static void sweepRefusals(unsigned calls) {
     const auto kind = static_cast<Work>(work);
     // A refusal of anything but a write asks nothing of the disk's room or write access.
     const bool noWrite = (calls & DiskCalls::kWrites) == 0;
-    const auto filesOf = [refused](const Round& round) -> DiskCalls::Files {
-        switch (static_cast<Refused>(refused)) {
-            case Refused::dataFile:
-                return [dataFile = canonical(round.fixture.dataFile())](std::string_view path) {
-                    return path.starts_with(dataFile);
-                };
-            case Refused::newBackup:
-                return [](std::string_view path) {
-                    return fs::path(path).filename().string().starts_with(".backup-in-progress-");
-                };
-            case Refused::restoringCopy:
-                return [](std::string_view path) { return path.ends_with(".restoring-copy"); };
-            case Refused::backupsFolder:
-                return [folder = canonical(round.fixture.backupsFolder())](std::string_view path) {
-                    return path == folder;
-                };
-            case Refused::chosenBackup:
-                break;
-        }
-        return [chosen = canonical(QString::fromStdString(round.backup->url.string()))](std::string_view path) {
-            return path == chosen;
-        };
-    };
+    const auto filesOf = [refused](const Round& round) { return filesRefused(round, static_cast<Refused>(refused)); };
     DiskCalls disk;
     // How many such calls on the file the work makes when the disk takes them all.
     std::int64_t count = 0;
@@ -554,6 +587,131 @@ void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct_data() 
 void DiskCallRefusalTests::aSyncRenameOrLockTheDiskRefusesIsToldByItsAct() {
     QFETCH(unsigned, calls);
     sweepRefusals(calls);
+}
+
+void DiskCallRefusalTests::aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold_data() {
+    QTest::addColumn<unsigned>("calls");
+    QTest::addColumn<int>("refused");
+    // What the bar says of a restore refused, and of one made whose file the disk then kept from opening; %1 stands for
+    // the chosen backup as the backups list shows it. Empty: that outcome is not to be had.
+    QTest::addColumn<QString>("refusedSaying");
+    QTest::addColumn<QString>("restoredSaying");
+    const QString asItWas = QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: ");
+    const QString connected = QStringLiteral("Check that the disk is connected, then ");
+    const QString unopened = QStringLiteral("Mossbridge restored %1, but the disk kept it from opening the restored file, "
+                                            "so changes can't be saved until it does (");
+    QTest::newRow("the syncs of the data folder")
+        << unsigned(DiskCalls::kSyncs) << int(Refused::dataFolder)
+        << asItWas + "the disk didn't confirm that it kept the changes to its data folder. " + connected + "try again."
+        << unopened + "the disk didn't confirm that it kept the changes to its data folder). " + connected +
+               "quit and reopen Mossbridge.";
+    QTest::newRow("setting the data file and its log aside")
+        << unsigned(DiskCalls::kRenames) << int(Refused::dataFileAside) << QString()
+        << unopened + "the disk refused to let it set the data file aside). " + connected + "quit and reopen Mossbridge.";
+    QTest::newRow("the rename that puts the decided copy in place")
+        << unsigned(DiskCalls::kRenames) << int(Refused::decidedCopy) << QString()
+        << unopened + "the disk refused to let it put %1 in place). " + connected + "quit and reopen Mossbridge.";
+    const QString reopen = QStringLiteral("quit and reopen Mossbridge.");
+    QTest::newRow("the reopening's reads of the restored file")
+        << unsigned(DiskCalls::kReads) << int(Refused::restoredFile) << QString()
+        << unopened + "the disk refused to let it read the data file). " + connected + reopen;
+    QTest::newRow("the reopening's writes to the restored file")
+        << unsigned(DiskCalls::kWrites) << int(Refused::restoredFile) << QString()
+        << unopened + "the disk refused to let it write to the data file). Check that the disk is connected and not "
+                      "full or read-only, then " + reopen;
+    QTest::newRow("the reopening's syncs of the restored file")
+        << unsigned(DiskCalls::kSyncs) << int(Refused::restoredFile) << QString()
+        << unopened + "the disk didn't confirm that it kept what was written to the data file). " + connected + reopen;
+    QTest::newRow("the reopening's locks of the restored file")
+        << unsigned(DiskCalls::kLocks) << int(Refused::restoredFile) << QString()
+        << unopened + "the disk refused to let it lock the data file). " + connected + reopen;
+}
+
+// The disk refuses a restore's calls after its before-restore backup is made, on the files that put the chosen backup
+// in place and open it: each of the first alone, and every one from the first on. The bar tells by the act and the
+// file, with that act's advice, whether the restore was refused or made; once the disk answers again, a start reads the
+// chosen backup when the restore was told made and the data as it was when told refused, and the window showed the
+// same; the before-restore backup, told made in every round, is listed and holds the data as it was.
+void DiskCallRefusalTests::aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold() {
+    QFETCH(unsigned, calls);
+    QFETCH(int, refused);
+    QFETCH(QString, refusedSaying);
+    QFETCH(QString, restoredSaying);
+    const bool noWrite = (calls & DiskCalls::kWrites) == 0;
+    DiskCalls disk;
+    std::int64_t count = 0;
+    {
+        Round dry;
+        QVERIFY(dry.prepare(Work::restore));
+        const DiskCalls::Files files = filesRefused(dry, static_cast<Refused>(refused));
+        QCOMPARE(dry.run(Work::restore, [&disk, &files, calls] { disk.refuse(calls, files, 0); }),
+                 std::optional<bool>(true));
+        disk.stop();
+        count = disk.counted();
+    }
+    QVERIFY2(count > 0, "the restore makes no such call on the file");
+    std::vector<std::pair<std::int64_t, bool>> rounds;
+    for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kRefusedAlone); ++n) rounds.emplace_back(n, false);
+    rounds.emplace_back(1, true);
+    for (const auto& [first, sticky] : rounds) {
+        const std::string at = sticky ? std::string("every call refused: ")
+                                      : "call " + std::to_string(first) + " of " + std::to_string(count) + " refused: ";
+        Round round;
+        QVERIFY2(round.prepare(Work::restore), at.c_str());
+        const DiskCalls::Files files = filesRefused(round, static_cast<Refused>(refused));
+        const std::optional<bool> told = round.run(Work::restore, [&disk, &files, calls, first = first,
+                                                                    sticky = sticky] {
+            disk.refuse(calls, files, first, sticky);
+        });
+        disk.stop();
+        QVERIFY2(disk.refused() > 0, (at + "no call was refused").c_str());
+        QVERIFY2(told.has_value(), (at + "no answer reached the window").c_str());
+        QVERIFY2(round.runtime && waitForWorker(*round.runtime), at.c_str());
+        const QString bar = round.runtime->errorMessage();
+        const std::string said = at + (*told ? "told restored" : "told refused") + ", the bar says \"" +
+                                 bar.toStdString() + "\"";
+        const QString named = round.backupNamed();
+        if (*told) {
+            // Made, and whatever the disk then kept from the file said by its act and the file.
+            if (bar.contains("Mossbridge restored ")) {
+                QVERIFY2(!restoredSaying.isEmpty() && bar.contains(restoredSaying.arg(named)),
+                         (said + ": not told by the act the disk refused and its file").c_str());
+            }
+            QVERIFY2(!sticky || !bar.isEmpty(), (said + ": a disk gone, and nothing said").c_str());
+        } else {
+            QVERIFY2(!refusedSaying.isEmpty() && bar.contains(refusedSaying.arg(named)),
+                     (said + ": not told by the act the disk refused and its file").c_str());
+        }
+        for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
+            for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup", "Restore another",
+                                      "I/O error", "disk image", "Input/output"}) {
+                QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+            }
+            if (noWrite) {
+                for (const char* wrong : {"write to", "full or read-only"}) {
+                    QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
+                }
+            }
+        }
+        QVERIFY2(LedgerStore::verify(round.backup->url), (said + ": the chosen backup was touched").c_str());
+        const mossbridge::testing::SeenLedger expected = *told ? round.backedUp : round.before;
+        const mossbridge::testing::SeenLedger shown = mossbridge::testing::asSeen(round.runtime->ledger());
+        const bool nothingShown = bar.contains("nothing can be shown");
+        QVERIFY2(shown == expected || (nothingShown && round.runtime->ledger().transactions.empty()),
+                 (said + ": the window shows another ledger").c_str());
+        // The data as it was, kept by the before-restore backup.
+        const std::optional<BackupManager::Info> kept = newest(round.fixture, "before restore");
+        QVERIFY2(kept, (said + ": no before-restore backup").c_str());
+        const std::optional<Ledger> keptLedger = LedgerStore::readWithoutOpening(kept->url);
+        QVERIFY2(keptLedger && mossbridge::testing::asSeen(*keptLedger) == round.before,
+                 (said + ": the before-restore backup doesn't hold the data as it was").c_str());
+        // Nothing is lost: once the disk answers again, a start reads what the bar said is in place.
+        round.runtime.reset();
+        auto again = round.fixture.runtime();
+        QVERIFY2(waitForWorker(*again) && again->store(), (said + ": a start doesn't open the file").c_str());
+        QVERIFY2(mossbridge::testing::asSeen(again->ledger()) == expected,
+                 (said + ": a start reads another ledger than the bar said").c_str());
+    }
 }
 
 void DiskCallRefusalTests::anotherProgramsLockIsToldAsThatProgramsOnItsFile_data() {
