@@ -97,6 +97,7 @@ QString backupReasonOf(Work work) {
         case Work::dailyBackup: return QStringLiteral("daily");
         case Work::safetyBackup: return QStringLiteral("before-import");
         case Work::undoImportBackup: return QStringLiteral("before-undo-import");
+        case Work::restore: return QStringLiteral("before-restore");
         default: return {};
     }
 }
@@ -414,9 +415,11 @@ static void sweepRefusals(unsigned calls) {
                 }
             }
         }
-        // A backup is listed, for a restore to offer, exactly when it was told made.
+        // A backup is listed, for a restore to offer, exactly when it was told made; a restore's own is made first,
+        // and is missing only when the restore was refused for it.
         if (!reason.isEmpty()) {
-            QVERIFY2(listedBackups(round.fixture, reason) == listedBefore + (*told ? 1 : 0),
+            const bool made = kind == Work::restore ? !bar.contains("it couldn't first back up") : *told;
+            QVERIFY2(listedBackups(round.fixture, reason) == listedBefore + (made ? 1 : 0),
                      (said + ": the backups list says otherwise").c_str());
         }
         // The chosen backup is as it was made, and a restore refused left the data as it was.
