@@ -599,10 +599,12 @@ void DiskCallRefusalTests::aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold_da
     // the chosen backup as the backups list shows it. Empty: that outcome is not to be had.
     QTest::addColumn<QString>("refusedSaying");
     QTest::addColumn<QString>("restoredSaying");
-    const QString asItWas = QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: ");
+    const QString asItWas =
+        QStringLiteral("Mossbridge couldn't restore %1, and your data is as it was, as is that backup: ");
     const QString connected = QStringLiteral("Check that the disk is connected, then ");
-    const QString unopened = QStringLiteral("Mossbridge restored %1, but the disk kept it from opening the restored file, "
-                                            "so changes can't be saved until it does (");
+    const QString unopened = QStringLiteral(
+        "Mossbridge restored %1, but the disk kept it from opening the restored file, so changes can't be saved until "
+        "it does (");
     QTest::newRow("the syncs of the data folder")
         << unsigned(DiskCalls::kSyncs) << int(Refused::dataFolder)
         << asItWas + "the disk didn't confirm that it kept the changes to its data folder. " + connected + "try again."
@@ -610,7 +612,8 @@ void DiskCallRefusalTests::aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold_da
                "quit and reopen Mossbridge.";
     QTest::newRow("setting the data file and its log aside")
         << unsigned(DiskCalls::kRenames) << int(Refused::dataFileAside) << QString()
-        << unopened + "the disk refused to let it set the data file aside). " + connected + "quit and reopen Mossbridge.";
+        << unopened + "the disk refused to let it set the data file aside). " + connected +
+               "quit and reopen Mossbridge.";
     QTest::newRow("the rename that puts the decided copy in place")
         << unsigned(DiskCalls::kRenames) << int(Refused::decidedCopy) << QString()
         << unopened + "the disk refused to let it put %1 in place). " + connected + "quit and reopen Mossbridge.";
@@ -686,8 +689,8 @@ void DiskCallRefusalTests::aRestoresLastStepTheDiskRefusesLeavesTheFileAsTold() 
                      (said + ": not told by the act the disk refused and its file").c_str());
         }
         for (const QString& line : bar.split('\n', Qt::SkipEmptyParts)) {
-            for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup", "Restore another",
-                                      "I/O error", "disk image", "Input/output"}) {
+            for (const char* wrong : {"damaged", "as expected", "another program", "Restore a backup",
+                                      "Restore another", "I/O error", "disk image", "Input/output"}) {
                 QVERIFY2(!line.contains(QLatin1String(wrong)), (said + ": " + wrong).c_str());
             }
             if (noWrite) {

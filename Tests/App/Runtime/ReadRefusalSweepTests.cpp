@@ -1,14 +1,13 @@
 // Every kind of store work the runtime does, with the disk answering a read with an I/O error at each of its reads in
 // turn (sampled where the work makes hundreds), once and from then on: the C library's read and pread of a file in the
 // data folder answer EIO, beneath SQLite's own file system and beneath the application's own copies alike, as a failing
-// disk answers them. A small save, a large save, an import with its
-// safety backup, Undo Import, "Back Up Now", the daily backup, a restore and the opening itself; a restore with the
-// reads of the chosen backup alone refused (its check and its copy); and a save, "Back Up Now", a restore and the
-// opening with the disk refusing locks instead, fcntl's locks answering EIO. The file is whole throughout, so whatever the window was told agrees
-// with what a start then reads: a change told saved is in the file and one told refused is not, a backup told made is
-// there, a restore told made put the backup in place; every sentence names the disk and the file it refused, and none
-// calls a file damaged or another program's, sends the user to a backup, or shows SQLite's words, a path or a
-// temporary name.
+// disk answers them. A small save, a large save, an import with its safety backup, Undo Import, "Back Up Now", the
+// daily backup, a restore and the opening itself; a restore with the reads of the chosen backup alone refused (its
+// check and its copy); and a save, "Back Up Now", a restore and the opening with the disk refusing locks instead,
+// fcntl's locks answering EIO. The file is whole throughout, so whatever the window was told agrees with what a start
+// then reads: a change told saved is in the file and one told refused is not, a backup told made is there, a restore
+// told made put the backup in place; every sentence names the disk and the file it refused, and none calls a file
+// damaged or another program's, sends the user to a backup, or shows SQLite's words, a path or a temporary name.
 
 #include <algorithm>
 #include <cstdint>
