@@ -5,6 +5,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringListModel>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
@@ -15,6 +21,7 @@
 #include "LayoutAtRest.h"
 #include "Runtime/AppSection.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Shell/FieldPlace.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MessageBar.h"
 #include "ShownWindow.h"
@@ -68,6 +75,8 @@ private slots:
     void theCurrentRowStaysAsTheBarChanges();
     void theRowsStayWhereTheListEndsTooSoon_data();
     void theRowsStayWhereTheListEndsTooSoon();
+    void aListOnAPageMovesOnlyWithThePage_data();
+    void aListOnAPageMovesOnlyWithThePage();
     void theCurrentRowStaysAsItsOwnWriteFails_data();
     void theCurrentRowStaysAsItsOwnWriteFails();
 };
@@ -213,6 +222,69 @@ void ListPlaceUnderBarTests::theRowsStayWhereTheListEndsTooSoon() {
     // The bar as it started: no blank room shows over the first row.
     QCOMPARE(scroll->minimum(), 0);
     QVERIFY(table->visualRect(view->model()->index(0, 1)).top() <= 0);
+}
+
+// A list that scrolls inside a page that scrolls (an import file's held-back rows): as a bar comes above the page and
+// goes, the page keeps the list where it is drawn, and the list's rows stay with it; the list itself does not scroll.
+void ListPlaceUnderBarTests::aListOnAPageMovesOnlyWithThePage_data() {
+    QTest::addColumn<bool>("focusOnList");
+    QTest::newRow("the keys on the list") << true;
+    QTest::newRow("the keys beside the page") << false;
+}
+
+void ListPlaceUnderBarTests::aListOnAPageMovesOnlyWithThePage() {
+    QFETCH(bool, focusOnList);
+    QWidget window;
+    window.resize(500, 500);
+    auto* column = new QVBoxLayout(&window);
+    auto* bar = new QLabel(QStringLiteral("A line of the bar\nand another"), &window);
+    bar->hide();
+    column->addWidget(bar);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    rows->addSpacing(300);
+    auto* list = new QListView(content);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setFixedHeight(150);
+    QStringList texts;
+    for (int at = 0; at < 100; ++at) texts << QStringLiteral("Row %1").arg(at);
+    list->setModel(new QStringListModel(texts, list));
+    rows->addWidget(list);
+    rows->addSpacing(600);
+    page->setWidget(content);
+    column->addWidget(page, 1);
+    auto* beside = new QPushButton(QStringLiteral("Beside"), &window);
+    column->addWidget(beside);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    page->verticalScrollBar()->setValue(200);
+    list->verticalScrollBar()->setValue(40);
+    list->setCurrentIndex(list->indexAt(list->viewport()->rect().center()));
+    if (focusOnList) {
+        list->setFocus(Qt::MouseFocusReason);
+    } else {
+        beside->setFocus(Qt::MouseFocusReason);
+    }
+    QVERIFY(mossbridge::testing::layoutAtRest(window));
+    const QRect place = CurrentRowFrames::rowRect(list);
+    const int scrolled = list->verticalScrollBar()->value();
+    for (const bool shows : {true, false}) {
+        CurrentRowFrames frames(list);
+        FieldPlace::holdFocus(&window, bar);
+        FieldPlace::holdLists(&window);
+        bar->setVisible(shows);
+        QVERIFY(mossbridge::testing::layoutAtRest(window));
+        const QString what = shows ? "the bar came" : "the bar went";
+        QVERIFY2(CurrentRowFrames::rowRect(list) == place,
+                 qPrintable(QStringLiteral("%1: the row at %2, was at %3")
+                                .arg(what)
+                                .arg(CurrentRowFrames::rowRect(list).top())
+                                .arg(place.top())));
+        for (const QRect& frame : frames.frames()) QVERIFY2(frame == place, qPrintable(what));
+        QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    }
 }
 
 void ListPlaceUnderBarTests::theCurrentRowStaysAsItsOwnWriteFails_data() { theCurrentRowStaysAsTheBarChanges_data(); }
