@@ -28,6 +28,13 @@ namespace {
 const char* const kAccentProperty = "mossbridgeAccent";
 const char* const kControlSizeProperty = "mossbridgeControlSize";
 
+// A tool button whose menu opens on a click anywhere on it, its arrow drawn inside the button rather than on a part
+// of its own; its text is on one line beside its icon, or it has no icon.
+bool opensMenuOnClick(const QStyleOptionToolButton* tool) {
+    return (tool->features & QStyleOptionToolButton::HasMenu) && !(tool->subControls & QStyle::SC_ToolButtonMenu) &&
+           tool->toolButtonStyle != Qt::ToolButtonTextUnderIcon && tool->arrowType == Qt::NoArrow;
+}
+
 ControlSize controlSizeOf(const QWidget* widget) {
     if (!widget) return ControlSize::regular;
     const QVariant value = widget->property(kControlSizeProperty);
@@ -209,10 +216,38 @@ void LedgerStyle::drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter
     QProxyStyle::drawComplexControl(CC_ScrollBar, &arrows, painter, widget);
 }
 
+// Fusion draws the arrow of a tool button that opens its menu on a click in the button's lower right corner, below
+// its text. The arrow stays at the button's end, its middle on the middle of the text's line: the label is drawn
+// centred in the button inside its frame (shifted with it while pressed), so the line's middle is the label's.
+void LedgerStyle::drawMenuToolButton(const QStyleOptionToolButton* tool, QPainter* painter,
+                                     const QWidget* widget) const {
+    QStyleOptionToolButton plain(*tool);
+    plain.features &= ~QStyleOptionToolButton::HasMenu;
+    QProxyStyle::drawComplexControl(CC_ToolButton, &plain, painter, widget);
+    const int indicator = proxy()->pixelMetric(PM_MenuButtonIndicator, tool, widget);
+    const int frame = proxy()->pixelMetric(PM_DefaultFrameWidth, tool, widget);
+    const QRect button = proxy()->subControlRect(CC_ToolButton, tool, SC_ToolButton, widget);
+    QRect label = button.adjusted(frame, frame, -frame, -frame);
+    if (tool->state & (State_Sunken | State_On))
+        label.translate(0, proxy()->pixelMetric(PM_ButtonShiftVertical, tool, widget));
+    const int side = std::max(1, indicator - 6);
+    QStyleOptionToolButton arrow(*tool);
+    // Across, where Fusion puts it; down, centred on the label (an odd difference leaves the spare pixel below, as
+    // the label's own text is placed).
+    arrow.rect = QRect(tool->rect.right() + 5 - indicator, label.top() + (label.height() - side) / 2, side, side);
+    arrow.rect = visualRect(tool->direction, button, arrow.rect);
+    proxy()->drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+}
+
 void LedgerStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                      const QWidget* widget) const {
     if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option); bar && control == CC_ScrollBar) {
         drawScrollBar(bar, painter, widget);
+        return;
+    }
+    if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        tool && control == CC_ToolButton && opensMenuOnClick(tool)) {
+        drawMenuToolButton(tool, painter, widget);
         return;
     }
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);

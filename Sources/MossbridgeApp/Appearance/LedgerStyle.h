@@ -15,6 +15,7 @@
 //    view gets a ring 1 wide, and a framed scroll area (a table, a text field of several lines) rings its frame.
 //    A scroll area without a frame would show no focus at all, so it takes none: Tab goes to what it holds. The
 //    focused tab of a tab bar gets the same ring as a button, inside its edge.
+//  - A tool button that opens its menu on a click draws its arrow at its end, centred on its text's line.
 //  - Scroll bars keep Fusion's shapes and arrows, their groove and handle filled flat rather than with gradients. The
 //    handle stands apart from the groove at a glance in every skin, light or dark: its fill has a contrast of at
 //    least 3:1 with the groove.
@@ -28,6 +29,7 @@
 
 class QPushButton;
 class QStyleOptionSlider;
+class QStyleOptionToolButton;
 
 namespace mossbridge {
 
@@ -65,6 +67,7 @@ protected:
 
 private:
     void drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawMenuToolButton(const QStyleOptionToolButton* tool, QPainter* painter, const QWidget* widget) const;
 };
 
 namespace AccentButtonStyle {

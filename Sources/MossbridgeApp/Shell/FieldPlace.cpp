@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QMargins>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QWidget>
 
 namespace mossbridge::FieldPlace {
@@ -793,9 +795,110 @@ private:
     bool changed_ = false;
 };
 
+// Blank room kept over a list's first row or under its last, so that the list can scroll past either end by as much
+// as a change around it moved it: the rows stay where they are drawn where the list alone could not scroll that far
+// (a list at its top as a bar above it goes, a short list as a bar comes over it). The room is the list's scroll
+// range reaching past the view's own, kept through every range the view sets itself (a resize, rows that come).
+// Like a page's room, it goes only where its going moves nothing in view: as the list scrolls back over it (the
+// user scrolling, the bar coming back), and at once when the list is hidden.
+class ListRoom : public QObject {
+public:
+    // The room of `list`, made on first use.
+    static ListRoom* of(QAbstractItemView* list) {
+        if (ListRoom* room = find(list)) return room;
+        return new ListRoom(list);
+    }
+    static ListRoom* find(const QAbstractItemView* list) {
+        return list->findChild<ListRoom*>(QStringLiteral("listRoom"), Qt::FindDirectChildrenOnly);
+    }
+
+    // Scrolls the list to `value`, past its rows' range where it must, room kept for it.
+    void reach(int value) {
+        QScrollBar* bar = list_->verticalScrollBar();
+        above_ = std::max(above_, -value);
+        below_ = std::max(below_, value - rowsEnd_);
+        apply();
+        bar->setValue(value);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == list_ && event->type() == QEvent::Hide && (above_ > 0 || below_ > 0)) {
+            above_ = 0;
+            below_ = 0;
+            apply();
+        }
+        // A table paints a part of its view only from a row that the part's top edge lies on: a part that starts in
+        // the room over the first row would be left blank, rows and all. It paints the part from the first row down.
+        if (watched == list_->viewport() && event->type() == QEvent::Paint && !painting_ &&
+            qobject_cast<QTableView*>(list_)) {
+            const int value = list_->verticalScrollBar()->value();
+            if (value >= 0) return false;
+            const QRegion rows =
+                static_cast<QPaintEvent*>(event)->region() & QRect(0, -value, list_->viewport()->width(),
+                                                                   list_->viewport()->height() + value);
+            if (!rows.isEmpty()) {
+                QPaintEvent fromFirstRow(rows);
+                painting_ = true;
+                QCoreApplication::sendEvent(list_->viewport(), &fromFirstRow);
+                painting_ = false;
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    explicit ListRoom(QAbstractItemView* list) : QObject(list), list_(list) {
+        setObjectName(QStringLiteral("listRoom"));
+        QScrollBar* bar = list->verticalScrollBar();
+        rowsEnd_ = bar->maximum();
+        // The view sets the range its rows make (from 0); the room is added to it at once, before the value is
+        // bound to it, so the rows do not move.
+        connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+            if (applying_) return;
+            rowsEnd_ = maximum;
+            shrink();
+            apply();
+        });
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (applying_) return;
+            shrink();
+            apply();
+        });
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
+
+    // The room in view stays; the rest goes.
+    void shrink() {
+        const int value = list_->verticalScrollBar()->value();
+        above_ = std::clamp(-value, 0, above_);
+        below_ = std::clamp(value - rowsEnd_, 0, below_);
+    }
+
+    void apply() {
+        QScrollBar* bar = list_->verticalScrollBar();
+        const int minimum = -above_;
+        const int maximum = std::max(rowsEnd_, 0) + below_;
+        if (bar->minimum() == minimum && bar->maximum() == maximum) return;
+        applying_ = true;
+        bar->setRange(minimum, maximum);
+        applying_ = false;
+    }
+
+    QAbstractItemView* list_;
+    // The end of the range the rows make, and the room kept past either end.
+    int rowsEnd_ = 0;
+    int above_ = 0;
+    int below_ = 0;
+    bool applying_ = false;
+    bool painting_ = false;
+};
+
 // Keeps the rows of every list shown in a window where they are drawn through the layout of one change made now (a
-// bar that shows or hides), by scrolling each list by as much as the change moved it, as far as its range allows;
-// ends as the window paints.
+// bar that shows or hides), by scrolling each list by as much as the change moved it, blank room kept past its rows
+// where it can't scroll that far (`ListRoom`); ends as the window paints.
 class ListHold : public QObject {
 public:
     explicit ListHold(QWidget* window) : QObject(window), window_(window) {
@@ -814,9 +917,9 @@ protected:
         for (int pass = 0; pass < 12; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const Held& held : std::as_const(lists_)) {
             if (!held.list || !held.list->isVisible()) continue;
-            QScrollBar* bar = held.list->verticalScrollBar();
             // From the value it had: a range that shrank meanwhile has already pulled the value into it.
-            bar->setValue(held.value + top(held.list) - held.top);
+            const int value = held.value + top(held.list) - held.top;
+            if (value != held.list->verticalScrollBar()->value()) ListRoom::of(held.list)->reach(value);
         }
         window_->removeEventFilter(this);
         deleteLater();

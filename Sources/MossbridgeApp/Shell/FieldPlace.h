@@ -97,7 +97,9 @@ void holdPart(QWidget* part);
 
 // Holds the rows of every list shown in `window` (one that scrolls by the pixel) where they are drawn now, through
 // the layout of a change made now (a bar that shows or hides), until the window next paints: each list scrolls by
-// as much as the change moved it, as far as its range allows, so a click aimed at a row lands on it.
+// exactly as much as the change moved it, so a click aimed at a row lands on it. Where its rows end too soon for that
+// (a list at its top as the bar above it goes, a short list as the bar comes), blank room is kept over its first row
+// or under its last, as a page's is (point 3), until the list scrolls back over it or is hidden.
 void holdLists(QWidget* window);
 
 }  // namespace mossbridge::FieldPlace

@@ -22,7 +22,7 @@
 //     given back (`FieldPlace::holdFocus`), as far as its range allows; so does the screen's page itself while the
 //     focus is elsewhere (on a "Dismiss" of the bar, in the sidebar), room kept blank over it where it is at its top;
 //     the rows of a list of the screen stay where they are drawn the same way, the list scrolling by as much
-//     (`FieldPlace::holdLists`), where it can scroll.
+//     (`FieldPlace::holdLists`), blank room kept over or under its rows where they end too soon.
 //  2. Each line of the error text (the runtime's `errorLines`: the failures that read alike share one) is dismissed
 //     on its own, and dismissing it takes away exactly the failures it showed. One line shows as one text beside one
 //     "Dismiss"; two or more each make a row of their own, the line's text beside its own "Dismiss" (whose accessible

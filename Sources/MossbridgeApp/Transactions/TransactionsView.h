@@ -18,7 +18,8 @@
 //  6. The table's columns fill the table without horizontal scrolling while their floors allow it; dates and
 //     amounts are never cut (TransactionColumnFit.h).
 //  7. The table scrolls by the pixel: as the window's error bar comes and goes above it, it scrolls by as much, so
-//     the rows stay where they are drawn, under the pointer, as far as its range allows (`FieldPlace::holdLists`).
+//     the rows stay where they are drawn, under the pointer, blank room kept over the first row or under the last
+//     where the rows end too soon (`FieldPlace::holdLists`).
 
 #include <functional>
 #include <memory>
