@@ -473,6 +473,44 @@ TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines)
     EXPECT_EQ(ledger.merchants.size(), 4u);
 }
 
+// A merchant renamed or merged into, nothing filed under it yet, stays with the names it kept: the bank's text, a rule
+// or the model's answer that says a name it went by files under it, and none makes that name again.
+TEST(MerchantMaintenanceTests, PruningKeepsAMerchantThatKeepsTheNamesItWentBy) {
+    LedgerTransaction bankNamed = open(101, "POS 4411 QL");
+    bankNamed.bankMerchant = std::string("QUILL");
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill"))
+                                .add(Fixtures::merchant(id(51), "Ink"))
+                                .add(Fixtures::merchant(id(52), "Unused"))
+                                .build();
+    const struct {
+        const char* name;
+        std::function<void(Ledger&)> change;
+        std::uint64_t holder;
+    } kCases[] = {
+        {"renamed", [](Ledger& l) { l.renameMerchant(id(50), "Pen"); }, 50},
+        {"merged into another", [](Ledger& l) { l.mergeMerchants(id(50), id(51)); }, 51},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        c.change(ledger);
+        ledger.mergedMerchants.reset();  // as read from the data file
+        ledger.pruneUnusedMerchants();
+        EXPECT_EQ(ledger.merchant(id(52)), nullptr);
+        if (!ledger.merchant(id(c.holder))) {
+            ADD_FAILURE() << "the merchant that keeps the name was removed";
+            continue;
+        }
+        const std::size_t merchants = ledger.merchants.size();
+        ledger.transactions.put(bankNamed);
+        ledger.rematchAll();
+        EXPECT_EQ(ledger.merchantNamed("Quill"), nullptr);
+        EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, id(c.holder));
+        EXPECT_EQ(ledger.merchants.size(), merchants);
+    }
+}
+
 // --- People ---
 
 TEST(PeopleMaintenanceTests, SavingAPersonKeepsItsPlaceAndFilesTheirBankNameAgain) {

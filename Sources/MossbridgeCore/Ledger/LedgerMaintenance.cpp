@@ -13,6 +13,7 @@
 //  3b. A stored suggestion, a model's filing and a filing an undo step keeps to put back that named a merchant renamed
 //      or merged away name it as it is now, or the merchant it went into (SuggestedMerchants.h), so that neither
 //      approving nor any re-filing of their bank text (a rule applied to the past, an import) makes the old name again.
+//  3c. Removing unused merchants keeps every merchant that keeps a name it went by (3a).
 //  4. Deleting a person leaves nothing assigned to them: their accounts, cards and transactions become
 //     unassigned (not shared), and an account's other users stay.
 //  5. Changing an account's defaults never changes what its existing transactions resolve to: those without an
@@ -206,9 +207,13 @@ LedgerDelta Ledger::pruneUnusedMerchants() {
     for (const LedgerTransaction& t : transactions) {
         if (t.merchantID) used.insert(*t.merchantID);
     }
+    // A merchant that keeps names it went by is the user's word that those names stand for it (3a): removed with
+    // them, the next bank text, rule or model answer that says one would make that merchant again under the name the
+    // user renamed or merged away.
     std::vector<UUID> unused;
     for (const Merchant& m : merchants) {
-        if (used.count(m.id) == 0 && m.keys.empty() && !m.categoryID && !m.kind) unused.push_back(m.id);
+        if (used.count(m.id) == 0 && m.keys.empty() && !m.categoryID && !m.kind && m.formerNames.empty())
+            unused.push_back(m.id);
     }
     for (const UUID& id : unused) {
         merchants.erase(id);
