@@ -808,13 +808,6 @@ TEST(MerchantMaintenanceTests, ANameLostTwiceFindsTheMerchantThatLostItLast) {
         return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
     };
     const Step undo = [](Ledger& l) { ASSERT_TRUE(l.undoLastChange()); };
-    // The row filed under the merchant, its bank text remembered: a step that keeps the merchant as it was.
-    const auto teach = [](std::uint64_t n) -> Step {
-        return [=](Ledger& l) {
-            l.classify({id(101)}, l.merchant(id(n))->name, TransactionKind::expense, kGroceries, true, "Filed",
-                       Fixtures::now(5));
-        };
-    };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -840,8 +833,6 @@ TEST(MerchantMaintenanceTests, ANameLostTwiceFindsTheMerchantThatLostItLast) {
         {"the tidying undone, then renamed away", {rename(50, "Pen"), make(60, "Quill"), tidy(60, "Quill Shop"), undo,
                                                    rename(60, "Nib")},
          60, {{50, {}}, {60, {"Quill"}}}},
-        {"a step that kept its first holder undone after another lost it",
-         {rename(50, "Pen"), teach(50), make(60, "Quill"), rename(60, "Nib"), undo}, 60, {{50, {}}, {60, {"Quill"}}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -7,8 +7,9 @@
 // away too): the name then finds the one that lost it last, since that is the merchant the name stood for when it was
 // last in use. So the change that has a merchant keep a name takes it from every other merchant that kept it, within
 // that same change (an undo step that puts the one back puts the others back too). A data file written before may
-// still hold one name on several merchants: the lookups then take the one whose id text sorts first, as they always
-// did, so such a file resolves alike on every load.
+// still hold one name on several merchants, and so may a ledger where an undo put back whole a merchant that kept
+// names another merchant took since (a step that found it before it was merged away): the lookups then take the one
+// whose id text sorts first, as they always did, so such a ledger resolves alike on every load.
 
 #include <functional>
 #include <string>

@@ -8,7 +8,6 @@
 // back under another name than it bears takes along the suggestions that name it, as renaming it would. Taken back from
 // another ledger (UndoStep.h), a record gets back only the fields the step changed where that ledger made it.
 
-#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -20,7 +19,6 @@
 #include "Ledger/SuggestedMerchants.h"
 #include "Ledger/UndoStep.h"
 #include "Values/ChangeScript.h"
-#include "Values/TextUtil.h"
 
 namespace mossbridge {
 
@@ -216,30 +214,10 @@ std::optional<LedgerDelta> takeBack(Ledger& ledger, const UUID& stepID, const St
         if (const Merchant* current = merchants.find(saved.id); current && current->name != saved.name)
             suggested.note(ledger, saved.id);
     }
-    std::unordered_set<UUID> merchantsPutBack;
     for (Merchant& saved : merchantsBack) {
         const UUID id = saved.id;
-        merchantsPutBack.insert(id);
         merchants.put(std::move(saved));
         delta.change(RecordKind::merchant, id);
-    }
-    // A name a merchant put back went by that another merchant kept since, that one lost last (FormerNames.h): the
-    // one put back no longer holds it.
-    if (!merchantsPutBack.empty()) {
-        std::unordered_set<std::string> keptElsewhere;
-        for (const Merchant& merchant : merchants) {
-            if (merchantsPutBack.contains(merchant.id)) continue;
-            for (const std::string& former : merchant.formerNames) keptElsewhere.insert(TextUtil::caselessKey(former));
-        }
-        for (const UUID& id : merchantsPutBack) {
-            const Merchant* merchant = merchants.find(id);
-            const auto elsewhere = [&keptElsewhere](const std::string& former) {
-                return keptElsewhere.contains(TextUtil::caselessKey(former));
-            };
-            if (!merchant || std::none_of(merchant->formerNames.begin(), merchant->formerNames.end(), elsewhere))
-                continue;
-            merchants.update(id, [&elsewhere](Merchant& m) { std::erase_if(m.formerNames, elsewhere); });
-        }
     }
     suggested.follow(ledger, delta);
 
