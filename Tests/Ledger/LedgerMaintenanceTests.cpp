@@ -473,6 +473,44 @@ TEST(MerchantMaintenanceTests, PruningDeletesOnlyMerchantsNothingNamesOrDefines)
     EXPECT_EQ(ledger.merchants.size(), 4u);
 }
 
+// A merchant renamed or merged into, nothing filed under it yet, stays with the names it kept: the bank's text, a rule
+// or the model's answer that says a name it went by files under it, and none makes that name again.
+TEST(MerchantMaintenanceTests, PruningKeepsAMerchantThatKeepsTheNamesItWentBy) {
+    LedgerTransaction bankNamed = open(101, "POS 4411 QL");
+    bankNamed.bankMerchant = std::string("QUILL");
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill"))
+                                .add(Fixtures::merchant(id(51), "Ink"))
+                                .add(Fixtures::merchant(id(52), "Unused"))
+                                .build();
+    const struct {
+        const char* name;
+        std::function<void(Ledger&)> change;
+        std::uint64_t holder;
+    } kCases[] = {
+        {"renamed", [](Ledger& l) { l.renameMerchant(id(50), "Pen"); }, 50},
+        {"merged into another", [](Ledger& l) { l.mergeMerchants(id(50), id(51)); }, 51},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        c.change(ledger);
+        ledger.mergedMerchants.reset();  // as read from the data file
+        ledger.pruneUnusedMerchants();
+        EXPECT_EQ(ledger.merchant(id(52)), nullptr);
+        if (!ledger.merchant(id(c.holder))) {
+            ADD_FAILURE() << "the merchant that keeps the name was removed";
+            continue;
+        }
+        const std::size_t merchants = ledger.merchants.size();
+        ledger.transactions.put(bankNamed);
+        ledger.rematchAll();
+        EXPECT_EQ(ledger.merchantNamed("Quill"), nullptr);
+        EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, id(c.holder));
+        EXPECT_EQ(ledger.merchants.size(), merchants);
+    }
+}
+
 // --- People ---
 
 TEST(PeopleMaintenanceTests, SavingAPersonKeepsItsPlaceAndFilesTheirBankNameAgain) {
@@ -711,10 +749,10 @@ TEST(MerchantMaintenanceTests, AMerchantKeepsTheNamesItLostAndANameFromOutsideFi
          {rename(50, "Quill Shop"), rename(51, "Quill")},
          {{"Quill", 51}},
          {{50, {"Quill"}}, {51, {"Quill Books"}}}},
-        {"two that bore it: the one whose id sorts first",
+        {"two that bore it: the one that lost it last",
          {rename(51, "Pen"), rename(52, "Quill Books"), rename(52, "Nib")},
-         {{"Quill Books", 51}, {"Quill & Co", 52}, {"Pen", 51}},
-         {{51, {"Quill Books"}}, {52, {"Quill & Co", "Quill Books"}}}},
+         {{"Quill Books", 52}, {"Quill & Co", 52}, {"Pen", 51}},
+         {{51, {}}, {52, {"Quill & Co", "Quill Books"}}}},
         {"a name none bore", {rename(50, "Quill Shop")}, {{"Quill Books Ltd", 0}}, {}},
         {"tidying passes over a name another went by", {merge(50, 51), tidy(53, "quill")},
          {{"Quill", 51}, {"Bean Bar", 53}},
@@ -736,6 +774,102 @@ TEST(MerchantMaintenanceTests, AMerchantKeepsTheNamesItLostAndANameFromOutsideFi
         }
         for (const auto& [n, names] : c.former) EXPECT_EQ(ledger.merchant(id(n))->formerNames, names) << n;
     }
+}
+
+// A name two merchants lost in turn finds the one that lost it last, whatever their ids, and only that one keeps it;
+// an undo of the tidying that took it puts back the merchant that kept it before. A rule applied to the past that
+// names it files under that same merchant (the matcher agrees with the ledger) and makes none of the name.
+TEST(MerchantMaintenanceTests, ANameLostTwiceFindsTheMerchantThatLostItLast) {
+    LedgerTransaction row = open(101, "QUILL PAPER SHOP");
+    const Ledger original = Fixtures::basicLedger()
+                                .add(Fixtures::merchant(id(50), "Quill"))
+                                .add(Fixtures::merchant(id(51), "Quill Books"))
+                                .add(Fixtures::merchant(id(53), "Bean Bar"))
+                                .add(row)
+                                .build();
+    using Step = std::function<void(Ledger&)>;
+    const auto rename = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) { l.renameMerchant(id(n), name); };
+    };
+    const auto merge = [](std::uint64_t from, std::uint64_t into) -> Step {
+        return [=](Ledger& l) { l.mergeMerchants(id(from), id(into)); };
+    };
+    const auto make = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) { l.updateMerchant(Fixtures::merchant(id(n), name), false); };
+    };
+    const auto edit = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) {
+            Merchant merchant = *l.merchant(id(n));
+            merchant.name = name;
+            l.updateMerchant(merchant, false);
+        };
+    };
+    const auto tidy = [](std::uint64_t n, const char* name) -> Step {
+        return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
+    };
+    const Step undo = [](Ledger& l) { ASSERT_TRUE(l.undoLastChange()); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint64_t quill;  // the merchant "Quill" finds
+        std::map<std::uint64_t, std::vector<std::string>> former;
+    } kCases[] = {
+        {"renamed away, made again, renamed away", {rename(50, "Pen"), make(60, "Quill"), rename(60, "Nib")}, 60,
+         {{50, {}}, {60, {"Quill"}}}},
+        {"renamed away, made again, merged away", {rename(50, "Pen"), make(60, "Quill"), merge(60, 53)}, 53,
+         {{50, {}}, {53, {"Quill"}}}},
+        {"merged away, made again, merged into another", {merge(50, 51), make(60, "Quill"), merge(60, 53)}, 53,
+         {{51, {}}, {53, {"Quill"}}}},
+        {"the merchant it first went into merged on after", {merge(50, 51), make(60, "Quill"), rename(60, "Nib"),
+                                                              merge(51, 53)},
+         60, {{53, {"Quill Books"}}, {60, {"Quill"}}}},
+        {"renamed away, made again, edited", {rename(50, "Pen"), make(60, "Quill"), edit(60, "Nib")}, 60,
+         {{50, {}}, {60, {"Quill"}}}},
+        {"made again and still bearing it", {rename(50, "Pen"), make(60, "Quill")}, 60, {{50, {"Quill"}}}},
+        {"renamed away, made again, tidied", {rename(50, "Pen"), make(60, "Quill"), tidy(60, "Quill Shop")}, 60,
+         {{50, {}}, {60, {"Quill"}}}},
+        {"the tidying undone", {rename(50, "Pen"), make(60, "Quill"), tidy(60, "Quill Shop"), undo}, 60,
+         {{50, {"Quill"}}, {60, {}}}},
+        {"the tidying undone, then renamed away", {rename(50, "Pen"), make(60, "Quill"), tidy(60, "Quill Shop"), undo,
+                                                   rename(60, "Nib")},
+         60, {{50, {}}, {60, {"Quill"}}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Ledger ledger = original;
+        for (const Step& step : c.steps) step(ledger);
+        const Merchant* found = ledger.merchantKnownAs("quill");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->id, id(c.quill));
+        for (const auto& [n, names] : c.former) EXPECT_EQ(ledger.merchant(id(n))->formerNames, names) << n;
+        const std::size_t merchants = ledger.merchants.size();
+        Rule rule = Fixtures::rule(id(70), Fixtures::now(5), kGroceries);
+        rule.name = "Paper";
+        rule.pattern = "QUILL PAPER";
+        rule.merchantName = "Quill";
+        ledger.addRule(rule, true, true);
+        EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, id(c.quill));
+        EXPECT_EQ(ledger.merchants.size(), merchants);
+    }
+}
+
+// A data file written before may hold one former name on two merchants: it finds the same one on every load, the
+// ledger's lookup and the matcher's alike.
+TEST(MerchantMaintenanceTests, AFormerNameTwoMerchantsHoldInAnOlderFileFindsOneAlike) {
+    Merchant first = Fixtures::merchant(id(51), "Pen");
+    first.formerNames = {"Quill"};
+    Merchant second = Fixtures::merchant(id(50), "Nib");
+    second.formerNames = {"Quill"};
+    Ledger ledger = Fixtures::basicLedger().add(first).add(second).add(open(101, "QUILL PAPER SHOP")).build();
+    ASSERT_NE(ledger.merchantKnownAs("Quill"), nullptr);
+    const UUID found = ledger.merchantKnownAs("Quill")->id;
+    EXPECT_EQ(found, id(50));
+    Rule rule = Fixtures::rule(id(70), Fixtures::now(5), kGroceries);
+    rule.name = "Paper";
+    rule.pattern = "QUILL PAPER";
+    rule.merchantName = "Quill";
+    ledger.addRule(rule, true, true);
+    EXPECT_EQ(ledger.transactions.at(id(101)).merchantID, found);
 }
 
 // Replacing a merchant keeps the names it went by, whatever the record given holds, and a new name keeps the old one.

@@ -593,6 +593,20 @@ void addRowsNaming(RecordViews& views, const Ledger& ledger, const std::set<UUID
     }
 }
 
+// The undo steps a change recorded anew in `after`: not those `before` held already (a merge rewrites the filings a
+// step keeps to put back).
+std::set<UUID> newSteps(const Ledger& before, const LedgerDelta& delta) {
+    std::set<UUID> steps;
+    const auto found = delta.changed.find(RecordKind::change);
+    if (found == delta.changed.end()) return steps;
+    for (const RecordID& id : found->second) {
+        if (!id.isUUID()) continue;
+        const UUID step = id.uuid();
+        if (!before.changes.findFirst([&step](const ChangeSet& held) { return held.id == step; })) steps.insert(step);
+    }
+    return steps;
+}
+
 // The undo steps a change recorded.
 std::vector<UUID> recordedSteps(const LedgerDelta& delta) {
     std::vector<UUID> steps;
@@ -629,10 +643,12 @@ std::optional<std::string> asSeen(const Ledger& ledger, const RecordView& view) 
     return LedgerAsSeen(ledger).text(view);
 }
 
-LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps) const {
+LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps,
+                                     const std::set<UUID>& madeHere) const {
     ChangeScript drawn = ids;
     drawn.replay = true;
     drawn.steps = steps;
+    drawn.madeHere = madeHere;
     const ChangeScript::Use use(drawn);
     return body(ledger);
 }
@@ -640,6 +656,7 @@ LedgerDelta ReplayableChange::makeOn(Ledger& ledger, const std::map<UUID, UUID>&
 std::shared_ptr<const OtherLedger> otherLedgerOf(const Ledger& before, const Ledger& after, const LedgerDelta& delta) {
     auto other = std::make_shared<OtherLedger>();
     other->ledger = after;
+    other->madeHere = newSteps(before, delta);
     LedgerAsSeen saved(before);
     LedgerAsSeen refused(after);
     RecordViews touched = touchedViews(before, after, delta);
@@ -667,9 +684,10 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     auto next = std::make_shared<OtherLedger>();
     next->ledger = other->ledger;
     next->steps = other->steps;
+    next->madeHere = other->madeHere;
     LedgerDelta otherDelta;
     try {
-        otherDelta = saved->makeOn(next->ledger, other->steps);
+        otherDelta = saved->makeOn(next->ledger, other->steps, other->madeHere);
     } catch (...) {
         // The save can't follow the refused change: what the ledger would hold now is unknown.
         return stuck();
@@ -682,6 +700,12 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
     if (const auto gone = delta.deleted.find(RecordKind::change); gone != delta.deleted.end()) {
         for (const RecordID& id : gone->second) {
             if (id.isUUID()) next->steps.erase(id.uuid());
+        }
+    }
+    next->madeHere.merge(newSteps(other->ledger, otherDelta));
+    if (const auto gone = otherDelta.deleted.find(RecordKind::change); gone != otherDelta.deleted.end()) {
+        for (const RecordID& id : gone->second) {
+            if (id.isUUID()) next->madeHere.erase(id.uuid());
         }
     }
     // A row is told by the names of the merchant, category, account and person it names: where one of those was

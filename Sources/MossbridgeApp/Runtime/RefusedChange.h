@@ -11,6 +11,7 @@
 //     of each record only the fields that step changed where the other ledger made it, so that what the refused
 //     change set on the same records stays: Ledger/UndoStep.h; where a field holds a third value the undo throws
 //     there, and the refusal is `stuck`).
+//     An undo of a step the other ledger recorded itself takes it back there as that ledger's own undo would.
 //     Nothing is copied that a change does not write: the two ledgers share every record neither touched.
 //  2. `differing` holds exactly the records where the other ledger and the ledger as saved differ as the user sees them
 //     (`asSeen`: what a screen shows of a record, never an id, the moment a button was pressed, or the order of what
@@ -77,7 +78,8 @@ struct ReplayableChange {
     // Runs the body over `ledger` with the ids and times it drew before, as a replay (`replayingChange`), the undo
     // steps of the first ledger standing for those of `ledger` as `steps` says, and returns what it changed; throws
     // what the body throws.
-    LedgerDelta makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps = {}) const;
+    LedgerDelta makeOn(Ledger& ledger, const std::map<UUID, UUID>& steps = {},
+                       const std::set<UUID>& madeHere = {}) const;
 };
 
 // The ledger as it would be had a refused change been saved, and where it differs from the ledger as saved.
@@ -90,6 +92,9 @@ struct OtherLedger {
     bool stuck = false;
     // The undo steps saves recorded in the ledger as saved, and those the same saves recorded here under other ids.
     std::map<UUID, UUID> steps;
+    // The undo steps this ledger recorded itself (the refused change's, and those of the saves made on it since), by
+    // their ids here: an undo takes them back as this ledger made them (Ledger/UndoStep.h).
+    std::set<UUID> madeHere;
 
     bool losesNothing() const { return !stuck && (differing.empty() || rowsAlike); }
 };

@@ -85,6 +85,8 @@ const Merchant* Ledger::merchantNamed(std::string_view name) const {
     return best;
 }
 
+// One merchant holds each former name, the one that lost it last (FormerNames.h); a file written before may hold one
+// on several, and then the one whose id text sorts first answers, on every load alike.
 const Merchant* Ledger::merchantFormerlyNamed(std::string_view name) const {
     const std::string wanted = TextUtil::caselessKey(name);
     const Merchant* best = nullptr;

@@ -8,10 +8,12 @@
 //     account edits never do.
 //  3. A merchant never has a blank name, and no transaction is left naming a merchant that merging removed.
 //  3a. A merchant renamed keeps the name it had, and one merged into another leaves its names with it
-//      (`Merchant::formerNames`), so that a name from outside that still says the old one finds it.
+//      (`Merchant::formerNames`), so that a name from outside that still says the old one finds it. One merchant
+//      keeps each such name: the one that lost it last (FormerNames.h).
 //  3b. A stored suggestion, a model's filing and a filing an undo step keeps to put back that named a merchant renamed
 //      or merged away name it as it is now, or the merchant it went into (SuggestedMerchants.h), so that neither
 //      approving nor any re-filing of their bank text (a rule applied to the past, an import) makes the old name again.
+//  3c. Removing unused merchants keeps every merchant that keeps a name it went by (3a).
 //  4. Deleting a person leaves nothing assigned to them: their accounts, cards and transactions become
 //     unassigned (not shared), and an account's other users stay.
 //  5. Changing an account's defaults never changes what its existing transactions resolve to: those without an
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "Ledger/FormerNames.h"
 #include "Ledger/Ledger.h"
 #include "Ledger/SuggestedMerchants.h"
 #include "Values/TextUtil.h"
@@ -114,13 +117,16 @@ LedgerDelta Ledger::renameMerchant(UUID id, std::string_view name) {
     }
     SuggestedMerchants suggested;
     if (merchants.find(id)->name != trimmed) suggested.note(*this, id);
+    std::string was;
     merchants.update(id, [&](Merchant& m) {
-        const std::string was = std::exchange(m.name, trimmed);
+        was = std::exchange(m.name, trimmed);
         m.keepFormerName(was);
         m.dropCurrentFromFormerNames();
         m.nameLocked = true;
     });
     delta.change(RecordKind::merchant, id);
+    // It lost the name last: it alone holds it now (FormerNames.h).
+    if (TextUtil::caselessKey(was) != TextUtil::caselessKey(trimmed)) forgetFormerNamesElsewhere(*this, id, {was}, delta);
     suggested.follow(*this, delta);
     return delta;
 }
@@ -147,6 +153,10 @@ LedgerDelta Ledger::mergeMerchants(UUID source, UUID target) {
         for (const std::string& former : merged.formerNames) joined.keepFormerName(former);
     });
     merchants.erase(source);
+    // The one it joined lost those names last, with the merchant merged away: it alone holds them now.
+    std::vector<std::string> kept = merged.formerNames;
+    kept.push_back(merged.name);
+    forgetFormerNamesElsewhere(*this, target, kept, delta);
     // The merge is traced for the changes asked for before it (Ledger.h: `merchantNow`).
     auto trace = mergedMerchants ? std::make_shared<std::unordered_map<UUID, UUID>>(*mergedMerchants)
                                  : std::make_shared<std::unordered_map<UUID, UUID>>();
@@ -172,6 +182,7 @@ LedgerDelta Ledger::updateMerchant(Merchant merchant, bool applyNow) {
     if (isBlank(merchant.name)) return delta;
     delta.change(RecordKind::merchant, merchant.id);
     SuggestedMerchants suggested;
+    std::vector<std::string> lost;
     if (const Merchant* stored = merchants.find(merchant.id)) {
         // The names it went by stay with it, whatever the record given holds; a new name keeps the old one.
         for (const std::string& former : stored->formerNames) merchant.keepFormerName(former);
@@ -179,9 +190,12 @@ LedgerDelta Ledger::updateMerchant(Merchant merchant, bool applyNow) {
             suggested.note(*this, merchant.id);
             merchant.keepFormerName(stored->name);
             merchant.dropCurrentFromFormerNames();
+            if (TextUtil::caselessKey(stored->name) != TextUtil::caselessKey(merchant.name)) lost.push_back(stored->name);
         }
     }
+    const UUID id = merchant.id;
     merchants.put(std::move(merchant));
+    forgetFormerNamesElsewhere(*this, id, lost, delta);
     suggested.follow(*this, delta);
     if (applyNow) delta.merge(rematchAll());
     return delta;
@@ -193,9 +207,13 @@ LedgerDelta Ledger::pruneUnusedMerchants() {
     for (const LedgerTransaction& t : transactions) {
         if (t.merchantID) used.insert(*t.merchantID);
     }
+    // A merchant that keeps names it went by is the user's word that those names stand for it (3a): removed with
+    // them, the next bank text, rule or model answer that says one would make that merchant again under the name the
+    // user renamed or merged away.
     std::vector<UUID> unused;
     for (const Merchant& m : merchants) {
-        if (used.count(m.id) == 0 && m.keys.empty() && !m.categoryID && !m.kind) unused.push_back(m.id);
+        if (used.count(m.id) == 0 && m.keys.empty() && !m.categoryID && !m.kind && m.formerNames.empty())
+            unused.push_back(m.id);
     }
     for (const UUID& id : unused) {
         merchants.erase(id);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Ledger/BeforeImages.h"
+#include "Ledger/FormerNames.h"
 #include "Ledger/Ledger.h"
 #include "Ledger/SuggestedMerchants.h"
 #include "Values/TextUtil.h"
@@ -76,12 +77,19 @@ LedgerDelta Ledger::tidyMerchantNames(const std::vector<std::pair<UUID, std::str
 
         if (inBefore.insert(id).second) merchantsBefore.push_back(*current);
         suggested.note(*this, id);
+        std::string was;
         merchants.update(id, [&](Merchant& m) {
-            const std::string was = std::exchange(m.name, name);
+            was = std::exchange(m.name, name);
             m.keepFormerName(was);
             m.dropCurrentFromFormerNames();
         });
         delta.change(RecordKind::merchant, id);
+        // It lost the name last (FormerNames.h); the undo puts back the merchants that kept it before.
+        if (TextUtil::caselessKey(was) != TextUtil::caselessKey(name)) {
+            forgetFormerNamesElsewhere(*this, id, {was}, delta, [&](const Merchant& other) {
+                if (inBefore.insert(other.id).second) merchantsBefore.push_back(other);
+            });
+        }
         ++renamed;
     }
     if (renamed == 0) return delta;

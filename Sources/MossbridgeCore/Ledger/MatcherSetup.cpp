@@ -299,7 +299,8 @@ Matcher::Matcher(const std::vector<Rule>& rules, const std::vector<Merchant>& me
             if (isWordPrefixKey(key)) prepared->prefixKeys.push_back(KeyOwner{key, merchant->id});
         }
     }
-    // The names merchants went by, each to the merchant whose id text sorts first among those that bore it.
+    // The names merchants went by, each to the one merchant that lost it last (Ledger/FormerNames.h); where a file
+    // written before holds one on several, to the one whose id text sorts first, as `Ledger::merchantFormerlyNamed`.
     for (const Merchant& merchant : merchants) {
         for (const std::string& former : merchant.formerNames) {
             auto [slot, inserted] = prepared->merchantIDByFormerName.try_emplace(lowerCasedName(former), merchant.id);

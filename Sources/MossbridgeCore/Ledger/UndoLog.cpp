@@ -18,6 +18,7 @@
 #include "Ledger/Ledger.h"
 #include "Ledger/SuggestedMerchants.h"
 #include "Ledger/UndoStep.h"
+#include "Values/ChangeScript.h"
 
 namespace mossbridge {
 
@@ -275,6 +276,9 @@ StepImages::Images<Record> imagesOf(const Record& before, const Map& map, const 
 std::optional<LedgerDelta> undoChange(Ledger& ledger, const UUID& stepID) { return takeBack(ledger, stepID, nullptr); }
 
 std::optional<LedgerDelta> undoChangeElsewhere(Ledger& ledger, const UUID& stepID, const StepImages& images) {
+    // Recorded here by this ledger's own change: what it changed is what it changed here, whatever the first ledger's
+    // step wrote (a row filed under a merchant of another name there).
+    if (scriptedStepMadeHere(stepID)) return undoChange(ledger, stepID);
     if (images.step) {
         // The step this ledger would take back: the newest under that id, as `takeBack` finds it.
         std::shared_ptr<const ChangeSet> here;

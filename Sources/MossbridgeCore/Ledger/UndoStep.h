@@ -21,6 +21,10 @@
 //         here, and the record as this ledger holds it when the step is taken back), not what the same step changed
 //         in the first ledger: each of its records gets back every field the step changed here, which puts it back
 //         as the step found it here.
+//      c. A step this ledger recorded itself after it parted from the first (the change made on it, or a save made
+//         on it since: `ChangeScript::madeHere`) is its own, whatever it holds alike: it wrote here what it wrote here
+//         (a row's evidence naming its merchant by the name it bore here), so it is taken back as `undoChange` takes
+//         it back, every record as the step found it here.
 //     Nothing of this is stored: what tells a and b apart is read from the two ledgers' steps, so a step of a file
 //     of any version is taken back alike.
 

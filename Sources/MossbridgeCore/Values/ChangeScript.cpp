@@ -39,6 +39,8 @@ UUID scriptedStep(const UUID& stepID) {
     return found == scriptInUse->steps.end() ? stepID : found->second;
 }
 
+bool scriptedStepMadeHere(const UUID& stepID) { return scriptInUse && scriptInUse->madeHere.contains(stepID); }
+
 void keepScriptedFound(const UUID& key, const UUID& record) {
     if (scriptInUse && !scriptInUse->replay) scriptInUse->found[key] = record;
 }

@@ -16,10 +16,14 @@
 //  5. A record the change first found for a key it was handed, other than the record of that key (a merchant shown,
 //     merged into another before the change's turn), is kept in `found`: made again over another ledger, where
 //     neither that key nor its name finds a record, the change takes the one it found (`scriptedFound`).
+//  6. `madeHere` holds the undo steps the ledger the change is made on now recorded itself, after it parted from the
+//     first (by its ids there): an undo made again there takes such a step back as that ledger's own undo would
+//     (`scriptedStepMadeHere`), not by what the step changed in the first ledger.
 
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Values/LocalDate.h"
@@ -34,6 +38,7 @@ struct ChangeScript {
     bool replay = false;
     std::map<UUID, UUID> steps;
     std::map<UUID, UUID> found;
+    std::set<UUID> madeHere;
 
     class Use {
     public:
@@ -59,6 +64,9 @@ Date scriptedNow(Date current);
 bool replayingChange();
 // The undo step that stands for `stepID` in the ledger the change in use is made on (see `ChangeScript::steps`).
 UUID scriptedStep(const UUID& stepID);
+// Whether the ledger the change in use is made on recorded the step `stepID` (its id there) itself (see
+// `ChangeScript::madeHere`); false without a script in use.
+bool scriptedStepMadeHere(const UUID& stepID);
 // Keeps, on the change's first run, the record it found for `key` (see `ChangeScript::found`); nothing on a replay or
 // without a script in use.
 void keepScriptedFound(const UUID& key, const UUID& record);

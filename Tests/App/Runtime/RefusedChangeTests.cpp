@@ -110,6 +110,7 @@ private slots:
     void aCorrectionIsToldByWhatItSaysNotItsID();
     void aMerchantTypedAgainOnAnotherRowIsThere();
     void aRenameStaysNamedWhileTheRowsUnderItReadOtherwise();
+    void anUndoOfAStepTheOtherLedgerMadeTakesBackWhatItWroteThere();
     void aPressOfAMerchantMergedAwayFollowsTheMergeWhereItBoreAnotherID();
     void recordsAreToldByWhatTheScreensShow();
 };
@@ -425,6 +426,33 @@ void RefusedChangeTests::anUndoTakesBackOnlyTheFieldsItsStepSet() {
     QCOMPARE(namedAfterEach(filed, rememberedFiling(row, other, "Alder Cafe", false),
                             {{undo()}, {rememberedFiling(row, other, "Alder Cafe", false), true}}),
              std::vector<bool>({true, true}));
+}
+
+// A rename of "Elm Tavern" refused; then saved: a model's answer filing another row under that merchant (its words
+// name the merchant as it is named in each ledger), the merchant merged into Cedar Garden, and the undo of the
+// answer. The undo takes back there what the answer wrote there: nothing of the rename shows any more.
+void RefusedChangeTests::anUndoOfAStepTheOtherLedgerMadeTakesBackWhatItWroteThere() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID elm = addRow(ledger, account, "ELM TAVERN 0042");
+    const UUID cedar = addRow(ledger, account, "CEDAR GARDEN SUPPLY");
+    const UUID holly = addRow(ledger, account, "HOLLY DELI 12");
+    detailFiling(elm, category, "Elm Tavern")(ledger);
+    detailFiling(cedar, category, "Cedar Garden")(ledger);
+    const UUID elmMerchant = ledger.transaction(elm)->merchantID.value();
+    const UUID cedarMerchant = ledger.transaction(cedar)->merchantID.value();
+    const Body rename = [elmMerchant](Ledger& l) { return l.renameMerchant(elmMerchant, "Alder Coffee House"); };
+    const Body answer = [elmMerchant, holly, category](Ledger& l) {
+        const Merchant* merchant = l.merchant(elmMerchant);
+        return l.fileByAI({{{holly}, "HOLLY DELI", merchant->name, TransactionKind::expense, category, "Seen before."}},
+                          Date{});
+    };
+    const Body merge = [elmMerchant, cedarMerchant](Ledger& l) { return l.mergeMerchants(elmMerchant, cedarMerchant); };
+    std::shared_ptr<const OtherLedger> last;
+    QCOMPARE(namedAfterEach(ledger, rename, {{answer}, {merge}, {undo()}}, &last),
+             std::vector<bool>({true, true, false}));
+    QVERIFY(!last->stuck);
 }
 
 // The undo of a correction refused, then the same correction made again: it brings the row where the undo would have
