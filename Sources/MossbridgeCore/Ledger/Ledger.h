@@ -159,8 +159,9 @@ public:
     const LedgerCategory* categoryNamed(std::string_view name) const;
     // Among merchants of that name, the one whose id text sorts first, whatever the map's order.
     const Merchant* merchantNamed(std::string_view name) const;
-    // Among merchants that once bore the name (`Merchant::formerNames`: renamed, tidied or merged away), the one whose
-    // id text sorts first; null when none did.
+    // The merchant that once bore the name (`Merchant::formerNames`: renamed, tidied or merged away): the one that lost
+    // it last, since a merchant keeping a name takes it from every other (Ledger/FormerNames.h); where a file written
+    // before still holds it on several, the one whose id text sorts first. Null when none did.
     const Merchant* merchantFormerlyNamed(std::string_view name) const;
     // The merchant a name from outside stands for (a model's answer or filing, a rule, the bank's text, a suggestion):
     // the one that bears it (`merchantNamed`), else the one that bore it before a rename, tidying or merge (through

@@ -245,8 +245,9 @@ public:
         std::unordered_map<UUID, Merchant> merchantsByID;
         TextMap<UUID> merchantIDByKey;
         TextMap<UUID> merchantIDByName;
-        // Each name a merchant went by before (`Merchant::formerNames`), to the merchant whose id text sorts first
-        // among those that bore it; asked only when no merchant bears the name now (`Ledger::merchantKnownAs`).
+        // Each name a merchant went by before (`Merchant::formerNames`), to the merchant that holds it, as
+        // `Ledger::merchantFormerlyNamed` finds it; asked only when no merchant bears the name now
+        // (`Ledger::merchantKnownAs`).
         TextMap<UUID> merchantIDByFormerName;
         std::vector<KeyOwner> prefixKeys;
         TextMap<std::size_t> prefixKeyRanks;  // each key of `prefixKeys` to its first place there
