@@ -434,6 +434,8 @@ struct Change {
     bool unknownWhereRefused = false;
     // What the sentence of a press refused as shown says became of it.
     std::string refusedSays = " was filed.";
+    // What its sheet says, where the sheet refuses what was typed before asking for a write (no write fails).
+    std::function<QString()> sheetSays;
 };
 
 // One refusal the bar may name.
@@ -2224,6 +2226,7 @@ private:
             }
             l.splitTransaction(row, parts, now);
         });
+        change.sheetSays = [sheet = open.sheet] { return sheet ? sheet->shownError() : QString(); };
         change.make = [this, sheet = open.sheet] {
             QVERIFY(sheet);
             sheet->setProperty("pressed", true);
@@ -2871,7 +2874,8 @@ private:
                                     : typedRefusal                ? "refused for what was typed: "
                                     : failed     ? "refused: "
                                                  : "saved: ";
-        log_.push_back(outcome + change->text);
+        log_.push_back(outcome + change->text +
+                       (typedRefusal ? " [told: " + sentences_.join(" / ").toStdString() + "]" : std::string()));
         if (!change->pressKind.empty()) {
             PressTally& tally = pressTally()[change->pressKind];
             ++tally.pressed;
@@ -2916,6 +2920,8 @@ private:
             }
             // Its sheet says why, and the bar shows it while the sheet is open; nothing is counted as lost.
             if (!sentences_.empty()) typedNotices_[change->key] = sentences_.front();
+            if (sentences_.empty() && !change->goneShown && change->sheetSays && !change->sheetSays().isEmpty())
+                typedNotices_[change->key] = change->sheetSays();
             if (change->goneShown) {
                 QString named;
                 for (const QString& line : runtime_.errorMessage().split('\n', Qt::SkipEmptyParts)) {
