@@ -110,6 +110,7 @@
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/CategoriesSection.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
@@ -2599,26 +2600,22 @@ private:
         drawn_.push_back(std::move(drawn));
     }
 
-    // The category at `place` renamed `name`, by its key.
+    // The category at `place` renamed `name`, by its key, as Settings' category chip asks for it.
     Change categoryRenameChange(int place, const std::string& name) const {
         Change change;
         const UUID id = categories_[std::size_t(place)];
         change.text = "rename of category " + categoryName(place) + " to '" + name + "'";
         change.key = "rename category " + std::to_string(place);
-        change.sameTry = name;
-        const auto rename = [id, name](Ledger& l) {
+        change.apply = on([id, name](Ledger& l) {
             const LedgerCategory* category = l.category(id);
-            if (!category) return LedgerDelta();
+            if (!category) throw std::runtime_error("the category is gone");
             LedgerCategory renamed = *category;
             renamed.name = name;
-            return l.upsertCategory(renamed);
-        };
-        change.apply = on([rename](Ledger& l) { rename(l); });
-        change.make = [this, id, name, rename] {
-            LedgerEdit edit(QStringLiteral("the category's name"),
-                            QStringLiteral("category name|") + QString::fromStdString(id.text()), rename);
-            edit.sameTry = QString::fromStdString(name);
-            runtime_.edit(std::move(edit));
+            l.upsertCategory(renamed);
+        });
+        change.make = [this, id, name] {
+            CategoriesSection::save(runtime_, id, QStringLiteral("the category name"),
+                                    [name](LedgerCategory& edited) { edited.name = name; });
             mossbridge::testing::waitForSaves(runtime_);
         };
         return change;
