@@ -2606,6 +2606,9 @@ private:
         const UUID id = categories_[std::size_t(place)];
         change.text = "rename of category " + categoryName(place) + " to '" + name + "'";
         change.key = "rename category " + std::to_string(place);
+        // The chip's rename of a category gone is refused: saved, where a refusal's other ledger has no such category,
+        // what that ledger would hold is unknown.
+        change.unknownWhereRefused = true;
         change.apply = on([id, name](Ledger& l) {
             const LedgerCategory* category = l.category(id);
             if (!category) throw std::runtime_error("the category is gone");
@@ -2959,7 +2962,7 @@ private:
                 change->key.starts_with("delete category ") || change->key.starts_with("rename category ");
             if ((change->moves || categoryChanged) && !drawnFollows(problem)) return false;
             if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
-            if (change->unknownWhereRefused) ++shownTally().splitsSaved;
+            if (change->key.starts_with("split sheet ")) ++shownTally().splitsSaved;
             if (change->text.ends_with("(shown by an open sheet)")) ++shownTally().deletionsWhileShown;
             if (change->text.ends_with("(shown by an open editor)")) ++shownTally().changesWhileOpen;
             if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
