@@ -55,6 +55,16 @@
 // the Review screen of a drawn "Change…" editor offer no record gone (but the one a picker holds, which its press
 // names) and draw each record by the name it bears now, and the editor's merchant field, filled with a record's name,
 // reads that record's name now (or that of the one it was merged into).
+//
+// A fifth stream, left out for every kept seed, adds the merchant editor (kept for its Save or its Merge) and the
+// transactions' detail pane with a category chosen and not yet saved (kept for its Save), and changes of a record one
+// of them shows while it is open: its merchant or the merge's choice merged into another or renamed, its category
+// deleted or renamed (as Settings' category chip renames one). After each such change the sheet and the pane offer no
+// record gone and draw each as it is named now; the merge's choice is the merchant it went into (none where that is the
+// sheet's own); a default category deleted reads as the stored default; a merchant gone leaves Save and Merge
+// unavailable with a line naming it; a category chosen in the pane and deleted reads "Choose…" and its Save waits.
+// Pressed, each does what it showed then, or is refused with a sentence: the sheet's Save writes the merchant as stored
+// at its turn with the bank texts it holds then but those forgotten in the sheet.
 
 #include <algorithm>
 #include <array>
