@@ -216,9 +216,39 @@ void MerchantEditorSheet::followLedger() {
         name_->setText(q(merchant->name));
         if (!focused) name_->setCursorPosition(0);
     }
+    if (merchant) followKeys(*merchant);
     fillDefaults(defaultChoice());
     fillMergeTargets();
     refresh();
+}
+
+std::vector<std::string> MerchantEditorSheet::keysShown(const Merchant& merchant) const {
+    std::vector<std::string> keys;
+    for (const std::string& key : merchant.keys) {
+        if (!forgotten_.contains(key)) keys.push_back(key);
+    }
+    return keys;
+}
+
+void MerchantEditorSheet::followKeys(const Merchant& merchant) {
+    std::vector<std::string> keys = keysShown(merchant);
+    if (keys == keys_) return;
+    keys_ = std::move(keys);
+    QWidget* holder = keyRows_->parentWidget();
+    // A bank text the merchant no longer has leaves its line blank, as one forgotten does; one it gained (another
+    // merchant merged into it, a filing remembered) comes under the others, so nothing above it moves.
+    std::set<std::string> lined;
+    for (QWidget* row : holder->findChildren<QWidget*>(QStringLiteral("bankText"))) {
+        const std::string key = s(row->property("bankText").toString());
+        lined.insert(key);
+        if (std::find(keys_.begin(), keys_.end(), key) == keys_.end()) row->hide();
+    }
+    for (const std::string& key : keys_) {
+        if (!lined.contains(key)) keyRows_->addWidget(keyRow(key, holder));
+    }
+    for (QLabel* none : holder->findChildren<QLabel*>(QStringLiteral("noBankTexts"))) none->setVisible(keys_.empty());
+    if (keys_.empty() && holder->findChildren<QLabel*>(QStringLiteral("noBankTexts")).isEmpty())
+        keyRows_->addWidget(noKeysCaption(holder));
 }
 
 std::vector<Merchant> MerchantEditorSheet::otherMerchants() const {
@@ -242,29 +272,32 @@ void MerchantEditorSheet::fillKeys() {
     }
     QWidget* holder = keyRows_->parentWidget();
     if (keys_.empty()) keyRows_->addWidget(noKeysCaption(holder));
-    for (const std::string& key : keys_) {
-        auto* row = new QWidget(holder);
-        row->setObjectName(QStringLiteral("bankText"));
-        row->setProperty("bankText", q(key));
-        // A forgotten bank text leaves its line blank: the lines under it, their "Forget" among them, stay put.
-        QSizePolicy policy = row->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        row->setSizePolicy(policy);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* text = ScreenParts::textLine(q(key), Theme::monospaced(Theme::calloutFont()), row);
-        line->addWidget(text);
-        line->addStretch(1);
-        auto* forget = new QPushButton(QStringLiteral("Forget"), row);
-        forget->setFlat(true);
-        forget->setObjectName(QStringLiteral("forget"));
-        connect(forget, &QPushButton::clicked, this, [this, key] { forgetKey(key); });
-        line->addWidget(forget);
-        keyRows_->addWidget(row);
-    }
+    for (const std::string& key : keys_) keyRows_->addWidget(keyRow(key, holder));
+}
+
+QWidget* MerchantEditorSheet::keyRow(const std::string& key, QWidget* holder) {
+    auto* row = new QWidget(holder);
+    row->setObjectName(QStringLiteral("bankText"));
+    row->setProperty("bankText", q(key));
+    // A forgotten bank text leaves its line blank: the lines under it, their "Forget" among them, stay put.
+    QSizePolicy policy = row->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    row->setSizePolicy(policy);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* text = ScreenParts::textLine(q(key), Theme::monospaced(Theme::calloutFont()), row);
+    line->addWidget(text);
+    line->addStretch(1);
+    auto* forget = new QPushButton(QStringLiteral("Forget"), row);
+    forget->setFlat(true);
+    forget->setObjectName(QStringLiteral("forget"));
+    connect(forget, &QPushButton::clicked, this, [this, key] { forgetKey(key); });
+    line->addWidget(forget);
+    return row;
 }
 
 void MerchantEditorSheet::forgetKey(const std::string& key) {
+    forgotten_.insert(key);
     keys_.erase(std::remove(keys_.begin(), keys_.end(), key), keys_.end());
     for (QWidget* row : keyRows_->parentWidget()->findChildren<QWidget*>(QStringLiteral("bankText"))) {
         if (row->property("bankText").toString() != q(key)) continue;
@@ -354,7 +387,7 @@ Merchant withChoices(Merchant updated, const std::vector<std::string>& keys, con
 std::optional<Merchant> MerchantEditorSheet::updatedMerchant() const {
     const Merchant* stored = runtime_.ledger().merchant(merchantID_);
     if (!stored) return std::nullopt;
-    return withChoices(*stored, keys_, defaultChoice());
+    return withChoices(*stored, keysShown(*stored), defaultChoice());
 }
 
 void MerchantEditorSheet::write(SavingButton* pressed, const QString& what, const QString& kind,
@@ -402,7 +435,7 @@ bool MerchantEditorSheet::saveMerchant() {
     // The name renames only when the field differed from the name shown: a name left as shown is no rename, also
     // when the merchant was renamed before the save's turn.
     write(save_, QStringLiteral("the merchant"), QStringLiteral("merchant save|"),
-          [id = merchantID_, shown = stored->name, keys = keys_, choice = defaultChoice(), name,
+          [id = merchantID_, shown = stored->name, forgotten = forgotten_, choice = defaultChoice(), name,
            renamed](Ledger& ledger) {
               const Merchant* now = merchantByKeyAsShown(ledger, id, shown);
               if (!now) {
@@ -411,6 +444,12 @@ bool MerchantEditorSheet::saveMerchant() {
               }
               const UUID at = now->id;
               const bool renaming = renamed && name != now->name;
+              // The bank texts it holds at this turn (those gained since the sheet opened among them), but those
+              // forgotten in the sheet.
+              std::vector<std::string> keys;
+              for (const std::string& key : now->keys) {
+                  if (!forgotten.contains(key)) keys.push_back(key);
+              }
               LedgerDelta delta = ledger.updateMerchant(withChoices(*now, keys, choice), true);
               // After the filing and keys, so a rename that turns into a merge carries the keys just saved.
               if (renaming) delta.merge(ledger.renameMerchant(at, name));

@@ -22,7 +22,9 @@
 //  5. The sheet has no default button and binds no key to its buttons: Return in a field, or on a focused "Forget"
 //     or "Merge", does nothing, and never cancels the sheet (`SheetKeys`).
 //  6. The records it shows are drawn by their keys and follow the ledger while the sheet is shown: the name field,
-//     until the user edits it, shows the merchant's name now; the pickers show the names of merchants and categories
+//     until the user edits it, shows the merchant's name now; the bank texts are those the merchant holds now but the
+//     ones forgotten here (a line gone stays blank, one gained comes last), and "Save" writes those it holds at its
+//     turn but the forgotten ones; the pickers show the names of merchants and categories
 //     now, a merchant or category gone is no longer offered, and a choice of one merged away is the merchant it went
 //     into, of one gone otherwise the choice a sheet made now would show ("Choose a merchant…", the stored default).
 //     While a save or merge of the sheet waits, what it shows stays as pressed, and follows after the outcome. With
@@ -34,6 +36,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,12 @@ private:
     // The "Always file as" choice a sheet made now shows for the stored merchant.
     static QString storedChoice(const Merchant& merchant);
     void fillKeys();
+    // One bank text's line, with its "Forget".
+    QWidget* keyRow(const std::string& key, QWidget* holder);
+    // The merchant's bank texts as the sheet shows them: those it holds but the ones forgotten here.
+    std::vector<std::string> keysShown(const Merchant& merchant) const;
+    // The list follows the merchant's bank texts (see 6 above).
+    void followKeys(const Merchant& merchant);
     // Hands `body`, pressed from `pressed`, to the runtime, to be written away from the window; `what` names it in a
     // failure's sentence and `kind` opens its key. The sheet closes once it was saved.
     void write(SavingButton* pressed, const QString& what, const QString& kind,
@@ -111,6 +120,8 @@ private:
     OpenSheetGuard guard_;
     UUID merchantID_;
     std::vector<std::string> keys_;
+    // The bank texts forgotten in the sheet: a save leaves them out, whatever the merchant holds at its turn.
+    std::set<std::string> forgotten_;
     bool loaded_ = false;
     // The merchant's name the field was filled with, until the user edits it.
     std::optional<std::string> nameShown_;

@@ -157,6 +157,7 @@ private slots:
     void savingAnUnchangedMerchantWritesItAndRefiles();
     void merchantMergeAsksFirst();
     void renamingOntoAnotherMerchantAsksFirst();
+    void bankTextsGainedWhileOpenAreShownAndKept();
     void failedMerchantSaveKeepsTheSheetOpen();
     void removingUnusedMerchantsSavesOnceAndAsksNothing_data();
     void removingUnusedMerchantsSavesOnceAndAsksNothing();
@@ -795,6 +796,46 @@ void RulesScreenTests::renamingOntoAnotherMerchantAsksFirst() {
     QTRY_VERIFY(!runtime->isSaving());
     QVERIFY(!asked);
     QCOMPARE(runtime->ledger().merchant(other.id)->name, std::string("A Brand New Name"));
+}
+
+// A merchant that gains bank texts while its sheet is open (another merged into it, a filing remembered) shows them
+// in the sheet, and "Save" keeps them: it writes the bank texts the merchant holds at its turn but those forgotten in
+// the sheet, never the list as the sheet opened.
+void RulesScreenTests::bankTextsGainedWhileOpenAreShownAndKept() {
+    AppFixture fixture;
+    auto runtime = fixture.runtimeWithDemoLedger();
+    Merchant kept = *usedMerchant(runtime->ledger(), 0);
+    Merchant merged = *usedMerchant(runtime->ledger(), 1);
+    const auto setKeys = [&runtime](const UUID& id, std::vector<std::string> keys) {
+        runtime->edit(LedgerEdit(QStringLiteral("the merchant"), QStringLiteral("keys"), [id, keys](Ledger& ledger) {
+            Merchant merchant = *ledger.merchant(id);
+            merchant.keys = keys;
+            return ledger.updateMerchant(merchant, false);
+        }));
+        mossbridge::testing::waitForSaves(*runtime);
+    };
+    setKeys(kept.id, {"KEPT ONE", "KEPT TWO"});
+    setKeys(merged.id, {"MERGED IN"});
+    MerchantEditorSheet sheet(*runtime, kept.id);
+    QVERIFY(sheet.isLoaded());
+    sheet.forgetKey("KEPT TWO");
+    runtime->edit(LedgerEdit(QStringLiteral("the merge of the merchants"), QStringLiteral("merge"),
+                             [from = merged.id, into = kept.id](Ledger& ledger) {
+                                 return ledger.mergeMerchants(from, into);
+                             }));
+    mossbridge::testing::waitForSaves(*runtime);
+    // Shown at once, the one forgotten still forgotten.
+    QStringList shown;
+    for (QWidget* row : sheet.findChildren<QWidget*>(QStringLiteral("bankText"))) {
+        if (!row->isHidden()) shown << row->property("bankText").toString();
+    }
+    shown.sort();
+    QCOMPARE(shown, QStringList({"KEPT ONE", "MERGED IN"}));
+    QVERIFY(sheet.saveMerchant());
+    mossbridge::testing::waitForSaves(*runtime);
+    std::vector<std::string> keys = runtime->ledger().merchant(kept.id)->keys;
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, std::vector<std::string>({"KEPT ONE", "MERGED IN"}));
 }
 
 void RulesScreenTests::failedMerchantSaveKeepsTheSheetOpen() {

@@ -55,6 +55,16 @@
 // the Review screen of a drawn "Change…" editor offer no record gone (but the one a picker holds, which its press
 // names) and draw each record by the name it bears now, and the editor's merchant field, filled with a record's name,
 // reads that record's name now (or that of the one it was merged into).
+//
+// A fifth stream, left out for every kept seed, adds the merchant editor (kept for its Save or its Merge) and the
+// transactions' detail pane with a category chosen and not yet saved (kept for its Save), and changes of a record one
+// of them shows while it is open: its merchant or the merge's choice merged into another or renamed, its category
+// deleted or renamed (as Settings' category chip renames one). After each such change the sheet and the pane offer no
+// record gone and draw each as it is named now; the merge's choice is the merchant it went into (none where that is the
+// sheet's own); a default category deleted reads as the stored default; a merchant gone leaves Save and Merge
+// unavailable with a line naming it; a category chosen in the pane and deleted reads "Choose…" and its Save waits.
+// Pressed, each does what it showed then, or is refused with a sentence: the sheet's Save writes the merchant as stored
+// at its turn with the bank texts it holds then but those forgotten in the sheet.
 
 #include <algorithm>
 #include <array>
@@ -79,6 +89,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -105,15 +116,18 @@
 #include "Review/ReviewView.h"
 #include "ReviewTestSupport.h"
 #include "RoundShare.h"
+#include "Rules/MerchantEditorSheet.h"
 #include "Rules/RuleEditorSheet.h"
 #include "Runtime/FilingAsShown.h"
 #include "Runtime/LedgerRuntime.h"
+#include "Settings/CategoriesSection.h"
 #include "Shell/MainWindow.h"
 #include "Transactions/ManualTransactionSheet.h"
 #include "Transactions/NoteField.h"
 #include "Transactions/SingleTransactionDetail.h"
 #include "Transactions/TransactionActions.h"
 #include "Transactions/TransactionEntrySheets.h"
+#include "Transactions/TransactionSidePanel.h"
 #include "TransactionsTestLedger.h"
 #include "Values/ChangeScript.h"
 #include "Values/PlatformWords.h"
@@ -145,6 +159,8 @@ const char* const kTypedNames[] = {"Corner Bakery", "Harbor Books"};
 const char* const kNewNames[] = {"Alder Coffee House", "Birch Books", "Corner Bakery", "Harbor Books",
                                  "Dunmore Fuel Stop"};
 const char* const kCategories[] = {"Dining", "Groceries", "Shopping"};
+// Names a category is renamed to, none of them another's.
+const char* const kNewCategoryNames[] = {"Eating Out", "Food Shopping", "Errands", "Dining"};
 const char* const kNoteKeys[] = {"large-expense:2026-02", "missing-month:2026-01"};
 const char* const kZones[] = {"America/Los_Angeles", "Europe/Berlin", "Asia/Tokyo"};
 const LocalDate kNoteDates[] = {LocalDate{2026, 2, 10}, LocalDate{2026, 2, 28}, LocalDate{2026, 3, 10},
@@ -427,6 +443,10 @@ struct Change {
     // Saved, where it can't be made on a refusal's other ledger (a row it files is no longer one it can), what that
     // ledger would hold is unknown: the refusal stays until dismissed, as for a press.
     bool unknownWhereRefused = false;
+    // What the sentence of a press refused as shown says became of it.
+    std::string refusedSays = " was filed.";
+    // What its sheet says, where the sheet refuses what was typed before asking for a write (no write fails).
+    std::function<QString()> sheetSays;
 };
 
 // One refusal the bar may name.
@@ -656,6 +676,11 @@ struct ShownTally {
     int deletionsWhileShown = 0;
     int windowsJudged = 0;
     int namesJudged = 0;
+    // The fifth stream's: merchant editors and detail panes judged after a change of a record they showed, and the
+    // changes of such a record saved while they were open.
+    int editorsJudged = 0;
+    int panesJudged = 0;
+    int changesWhileOpen = 0;
 };
 ShownTally& shownTally() {
     static ShownTally tally;
@@ -667,7 +692,7 @@ public:
     // `disk` was installed before the runtime opened its data file; `model` is the runtime's model controller.
     // `asFound`: the sequence the first stream draws alone, as it was when the seed found a fault.
     // `kept`: a seed kept with the second stream, which draws nothing of the third.
-    Sequence(unsigned seed, bool asFound, bool kept, bool keptWithAll, const AppFixture& fixture,
+    Sequence(unsigned seed, bool asFound, bool kept, bool keptWithAll, bool keptWithFour, const AppFixture& fixture,
              mossbridge::testing::FaultyVFS& disk, LedgerRuntime& runtime, IntelligenceController& model)
         : random_(seed), seed_(seed), runtime_(runtime), disk_(disk), model_(model), controls_(runtime) {
         if (!asFound) {
@@ -682,6 +707,10 @@ public:
             std::seed_seq fourth{seed, 4u};
             fourth_.emplace(fourth);
         }
+        if (!asFound && !kept && !keptWithAll && !keptWithFour) {
+            std::seed_seq fifth{seed, 5u};
+            fifth_.emplace(fifth);
+        }
         for (const char* name : kCategories) categories_.push_back(runtime.ledger().categoryNamed(name)->id);
         for (std::size_t f = 0; f < std::size(kLayoutFiles); ++f) {
             const QString path = fixture.folder() + QStringLiteral("/layout-%1.json").arg(f);
@@ -694,6 +723,7 @@ public:
             mossbridge::testing::writeText(path, QByteArray(kBankHeader) + QByteArray(file.rows));
             bankFiles_.push_back(path);
         }
+        for (const UUID& id : categories_) categoryNames_[id] = runtime.ledger().category(id)->name;
         QObject::connect(&runtime, &LedgerRuntime::writeFailed, &context_,
                          [this](const QString& sentence) { sentences_.push_back(sentence); });
     }
@@ -739,6 +769,17 @@ private:
         // A merge or rename of a merchant it showed was saved, or refused, since it was drawn.
         bool moved = false;
         bool moveRefused = false;
+        // A press that is no filing (the merchant editor's Save and Merge): its change on a ledger of the replay, as
+        // the control shows it at the press, and what its sentence says became of it when refused as shown.
+        std::function<std::function<void(Tracked&)>()> model;
+        std::string refusedSays;
+        // What else the window must show after a change of the ledger (a merchant gone, a choice followed).
+        std::function<bool(std::string&)> judge;
+        // The records the fifth stream may change while it is open: merchants, and categories by their places.
+        std::function<std::vector<UUID>()> merchantsShown;
+        std::function<std::vector<int>()> categoriesShown;
+        // Notes what the window shows before each change, for `judge`.
+        std::function<void()> beforeChange;
     };
 
     // A ledger of the replay made from `ledger`, with the runtime's steps and merges.
@@ -755,6 +796,11 @@ private:
     // Draws of the third stream (none for a kept seed).
     int besideBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*beside_); }
     bool besideChance(double p) { return beside_ && std::bernoulli_distribution(p)(*beside_); }
+    // Draws of the fifth stream (none for a kept seed).
+    int fifthBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*fifth_); }
+    bool fifthChance(double p) { return fifth_ && std::bernoulli_distribution(p)(*fifth_); }
+    // The name the category at `index` bears now, or bore when it was deleted.
+    std::string categoryName(int index) const { return categoryNames_.at(categories_[std::size_t(index)]); }
     const Ledger& ledger() const { return runtime_.ledger(); }
 
     std::vector<int> someRows(int from, int to) {
@@ -916,7 +962,7 @@ private:
     Change deletionChange(int gone, const std::optional<UUID>& into) const {
         Change change;
         const UUID id = categories_[std::size_t(gone)];
-        change.text = std::string("deletion of category ") + kCategories[gone] +
+        change.text = std::string("deletion of category ") + categoryName(gone) +
                       (into ? std::string(", its rows to ") + ledger().category(into)->name : "");
         change.key = "delete category " + std::to_string(gone);
         change.sameTry = into ? into->text() : "";
@@ -1160,12 +1206,12 @@ private:
                     if (chosen && !l.category(chosen)) throw std::runtime_error("the category shown is gone");
                     l.classify(ids, std::nullopt, kind, chosen, false, label, now);
                 });
-                const QString categoryName = QString::fromUtf8(kCategories[category]);
-                change.make = [this, ids, transfer, categoryName] {
+                const QString shownName = QString::fromStdString(categoryName(category));
+                change.make = [this, ids, transfer, shownName] {
                     if (transfer) {
                         controls_.listTransfer(ids);
                     } else {
-                        controls_.listCategory(ids, categoryName);
+                        controls_.listCategory(ids, shownName);
                     }
                 };
                 return change;
@@ -1368,11 +1414,11 @@ private:
                 const std::string note = entry->noteField()->text().toStdString();
                 const Date now = runtime_.now();
                 change.text = "manual entry (" + chosen.key + ") " + std::to_string(*amount) + " '" + description + "'" +
-                              (gone       ? std::string(" its category ") + kCategories[shown] + " deleted while shown"
+                              (gone       ? std::string(" its category ") + categoryName(shown) + " deleted while shown"
                                : category ? ""
                                           : " without category");
                 change.key = chosen.key;
-                if (gone) change.goneShown = kCategories[shown];
+                if (gone) change.goneShown = categoryName(shown);
                 change.apply = on([account, category, gone, amount = *amount, date = *date, description, note,
                                    now](Ledger& l) {
                     if (gone && !l.category(category)) throw std::runtime_error("the category shown is gone");
@@ -1488,6 +1534,10 @@ private:
                 change.afterMove = drawn.moved;
                 change.afterRefusedMove = drawn.moveRefused;
                 change.apply = [shown = *shown, now](Tracked& t) { pressOn(t, shown, now); };
+                if (drawn.model) {
+                    change.apply = drawn.model();
+                    change.refusedSays = drawn.refusedSays;
+                }
                 change.make = [control = drawn.control, press = drawn.press] {
                     press();
                     (void)control;  // kept until pressed
@@ -2164,12 +2214,12 @@ private:
         std::vector<UUID> shown;
         for (std::size_t part = 0; part < open.shown.size(); ++part) {
             shown.push_back(categories_[std::size_t(open.shown[part])]);
-            if (!gone && open.offered[part] && !ledger().category(shown.back())) gone = kCategories[open.shown[part]];
+            if (!gone && open.offered[part] && !ledger().category(shown.back())) gone = categoryName(open.shown[part]);
         }
         Change change;
         change.text = "split (" + open.key + ") into";
         for (std::size_t part = 0; part < shown.size(); ++part)
-            change.text += std::string(" ") + kCategories[open.shown[part]] + " " + std::to_string(open.amounts[part]);
+            change.text += " " + categoryName(open.shown[part]) + " " + std::to_string(open.amounts[part]);
         if (gone) change.text += ", its category " + *gone + " deleted while shown";
         change.key = open.key;
         change.goneShown = gone;
@@ -2187,6 +2237,7 @@ private:
             }
             l.splitTransaction(row, parts, now);
         });
+        change.sheetSays = [sheet = open.sheet] { return sheet ? sheet->shownError() : QString(); };
         change.make = [this, sheet = open.sheet] {
             QVERIFY(sheet);
             sheet->setProperty("pressed", true);
@@ -2229,6 +2280,417 @@ private:
         return change;
     }
 
+    // --- The fifth stream: the merchant editor and the detail pane open while what they show changes ----------------
+
+    // The merchants of the ledger now, by name (by id among equal names).
+    std::vector<UUID> merchantsByName() const {
+        std::vector<const Merchant*> all;
+        for (const Merchant& merchant : ledger().merchants) all.push_back(&merchant);
+        std::sort(all.begin(), all.end(), [](const Merchant* a, const Merchant* b) {
+            return a->name != b->name ? a->name < b->name : a->id.text() < b->id.text();
+        });
+        std::vector<UUID> ids;
+        for (const Merchant* merchant : all) ids.push_back(merchant->id);
+        return ids;
+    }
+    // The place among the household's categories of `id`; none for another.
+    std::optional<int> categoryPlace(const std::optional<UUID>& id) const {
+        for (std::size_t i = 0; i < categories_.size(); ++i) {
+            if (id && categories_[i] == *id) return int(i);
+        }
+        return std::nullopt;
+    }
+
+    // The merchant editor of a merchant, kept for its Save (its default filing and perhaps its name changed, perhaps a
+    // bank text forgotten) or its Merge into another merchant chosen. The sheet follows the ledger while it is open:
+    // its pickers offer no record gone and draw each as it is named now, the merge's choice follows a merchant merged
+    // away to the one it went into (none where that is this one), a default category deleted reads as the stored
+    // default, and with its merchant gone neither button can be pressed and a line says why. Pressed, it does what it
+    // shows then: the Save writes the merchant as stored at its turn with the filing shown and the bank texts it
+    // holds then but those forgotten in the sheet, and renames only where the name field differs from the name shown.
+    void drawMerchantEditor() {
+        const std::vector<UUID> merchants = merchantsByName();
+        if (merchants.size() < 2) return;
+        const UUID id = merchants[std::size_t(fifthBelow(int(merchants.size())))];
+        const std::string name = ledger().merchant(id)->name;
+        auto sheet = std::make_shared<MerchantEditorSheet>(runtime_, id);
+        if (!sheet->isLoaded()) return;
+        MerchantEditorSheet* shown = sheet.get();
+        const bool merge = fifthChance(0.4);
+        DrawnControl drawn;
+        bool typed = false;
+        std::set<std::string> forgotten;
+        if (merge) {
+            const std::vector<Merchant> others = sheet->otherMerchants();
+            const Merchant& into = others[std::size_t(fifthBelow(int(others.size())))];
+            sheet->mergeMenu()->setCurrentIndex(sheet->mergeMenu()->findData(QString::fromStdString(into.id.text())));
+            drawn.text = "the merchant editor's Merge of " + name + " into " + into.name;
+            drawn.key = "merchant sheet merge " + id.text();
+            drawn.kind = "merchant editor Merge";
+            drawn.refusedSays = "nothing was merged";
+        } else {
+            QString choice = QStringLiteral("none");
+            std::string choiceText = "no default";
+            if (const int pick = fifthBelow(5); pick == 1) {
+                choice = QStringLiteral("transfer");
+                choiceText = "transfer";
+            } else if (pick >= 2 && ledger().category(categories_[std::size_t(pick - 2)])) {
+                choice = QString::fromStdString(categories_[std::size_t(pick - 2)].text());
+                choiceText = categoryName(pick - 2);
+            }
+            sheet->defaultMenu()->setCurrentIndex(sheet->defaultMenu()->findData(choice));
+            drawn.text = "the merchant editor's Save of " + name + " filed as " + choiceText;
+            if (fifthChance(0.3)) {
+                const std::string typedName = kNewNames[fifthBelow(int(std::size(kNewNames)))];
+                sheet->nameField()->selectAll();
+                QTest::keyClicks(sheet->nameField(), QString::fromStdString(typedName));
+                typed = true;
+                drawn.text += " named '" + typedName + "'";
+            }
+            if (!sheet->keys().empty() && fifthChance(0.4)) {
+                const std::string key = sheet->keys()[std::size_t(fifthBelow(int(sheet->keys().size())))];
+                sheet->forgetKey(key);
+                forgotten.insert(key);
+                drawn.text += " forgetting '" + key + "'";
+            }
+            drawn.key = "merchant save " + id.text();
+            drawn.kind = "merchant editor Save";
+            drawn.refusedSays = "nothing was saved";
+        }
+        drawn.control = sheet;
+        drawn.follows = shown;
+        drawn.shows = [this, shown, id, merge]() -> std::optional<ShownPress> {
+            const QPushButton* button = merge ? shown->mergeButton() : shown->saveButton();
+            const Merchant* merchant = ledger().merchant(id);
+            if (!button->isEnabled() || !merchant) return std::nullopt;
+            ShownPress press;
+            press.merchant = id;
+            press.merchantName = merchant->name;
+            return press;
+        };
+        drawn.namesRecord = [this, shown, id, typed]() -> std::optional<std::pair<QString, std::pair<UUID, std::string>>> {
+            const Merchant* merchant = ledger().merchant(id);
+            if (typed || !merchant) return std::nullopt;
+            return std::pair(shown->nameField()->text(), std::pair(id, merchant->name));
+        };
+        drawn.merchantsShown = [this, shown, id] {
+            std::vector<UUID> records;
+            if (ledger().merchant(id)) records.push_back(id);
+            const std::optional<UUID> target = UUID::parse(shown->mergeMenu()->currentData().toString().toStdString());
+            if (target && ledger().merchant(target)) records.push_back(*target);
+            return records;
+        };
+        drawn.categoriesShown = [this, shown] {
+            std::vector<int> places;
+            if (const auto place = categoryPlace(UUID::parse(shown->defaultChoice().toStdString()))) places.push_back(*place);
+            return places;
+        };
+        // What the sheet showed before the change judged: its merchant's name, its merge's choice and its default.
+        struct Before {
+            std::string name;
+            QString target;
+            QString choice;
+        };
+        auto before = std::make_shared<Before>();
+        drawn.beforeChange = [this, shown, id, before] {
+            if (const Merchant* merchant = ledger().merchant(id)) before->name = merchant->name;
+            before->target = shown->mergeMenu()->currentData().toString();
+            before->choice = shown->defaultChoice();
+        };
+        drawn.judge = [this, shown, id, before, text = drawn.text](std::string& problem) {
+            ++shownTally().editorsJudged;
+            const Merchant* merchant = ledger().merchant(id);
+            const auto fail = [&](const std::string& what) {
+                problem = text + ": " + what + "\n";
+                return false;
+            };
+            if (shown->goneNote()->isHidden() != (merchant != nullptr))
+                return fail(merchant ? "says its merchant is gone" : "does not say its merchant is gone");
+            if (!merchant) {
+                if (shown->saveButton()->isEnabled() || shown->mergeButton()->isEnabled())
+                    return fail("its merchant gone, Save or Merge can still be pressed");
+                const Merchant* into = ledger().merchantNow(id);
+                const QString note = shown->goneNote()->text();
+                if (!note.contains(QString::fromStdString(before->name)) ||
+                    (into && !note.contains(QString::fromStdString(into->name))))
+                    return fail("its line reads '" + note.toStdString() + "' of " + before->name);
+                return true;
+            }
+            // The merge's choice: the merchant chosen as it is now, or none where it went into this one or is gone.
+            QString target;
+            if (const std::optional<UUID> chosen = UUID::parse(before->target.toStdString())) {
+                const Tracked runtime{ledger(), {}, false, {}, runtimeMerged_, {}};
+                const std::optional<UUID> now = merchantNow(runtime, *chosen, std::string());
+                if (now && *now != id) target = QString::fromStdString(now->text());
+            }
+            if (shown->mergeMenu()->currentData().toString() != target)
+                return fail("its merge reads '" + shown->mergeMenu()->currentText().toStdString() + "'");
+            // The default: as chosen, or where that category is gone the stored one.
+            QString choice = before->choice;
+            if (const std::optional<UUID> category = UUID::parse(choice.toStdString()); category && !ledger().category(category)) {
+                choice = merchant->kind == TransactionKind::transfer ? QStringLiteral("transfer")
+                         : merchant->categoryID ? QString::fromStdString(merchant->categoryID->text())
+                                                : QStringLiteral("none");
+            }
+            if (shown->defaultChoice() != choice)
+                return fail("its default reads '" + shown->defaultMenu()->currentText().toStdString() + "'");
+            return true;
+        };
+        drawn.model = [this, shown, id, merge, forgotten]() -> std::function<void(Tracked&)> {
+            const std::string shownName = ledger().merchant(id)->name;
+            if (merge) {
+                const UUID target = *UUID::parse(shown->mergeMenu()->currentData().toString().toStdString());
+                const std::string targetName = shown->mergeMenu()->currentText().toStdString();
+                return [id, shownName, target, targetName](Tracked& t) {
+                    const std::optional<UUID> from = merchantHere(t, id, shownName);
+                    if (!from) throw std::runtime_error("the merchant shown is gone");
+                    const std::optional<UUID> into = merchantNow(t, target, targetName);
+                    if (!into || *into == *from) throw std::runtime_error("the merchant to go into is gone");
+                    t.merged[*from] = *into;
+                    t.ledger.mergeMerchants(*from, *into);
+                };
+            }
+            const std::string typedName = shown->nameField()->text().toStdString();
+            const QString choice = shown->defaultChoice();
+            return [id, shownName, name = typedName, choice, forgotten](Tracked& t) {
+                const std::optional<UUID> here = merchantHere(t, id, shownName);
+                if (!here) throw std::runtime_error("the merchant shown is gone");
+                Merchant updated = *t.ledger.merchant(*here);
+                std::erase_if(updated.keys, [&forgotten](const std::string& key) { return forgotten.contains(key); });
+                updated.kind.reset();
+                updated.categoryID.reset();
+                if (choice == QLatin1String("transfer")) {
+                    updated.kind = TransactionKind::transfer;
+                } else if (choice != QLatin1String("none")) {
+                    updated.categoryID = UUID::parse(choice.toStdString());
+                }
+                const std::string now = updated.name;
+                t.ledger.updateMerchant(updated, true);
+                if (name != shownName && name != now) {
+                    const Merchant* bearer = t.ledger.merchantNamed(TextUtil::trimSpacesAndTabs(name));
+                    if (bearer && bearer->id != *here) t.merged[*here] = bearer->id;
+                    t.ledger.renameMerchant(*here, name);
+                }
+            };
+        };
+        drawn.press = [this, shown, merge] {
+            if (merge) {
+                mossbridge::testing::answerNextConfirmation(true);
+                QVERIFY(shown->mergeIntoChosen());
+            } else {
+                const Merchant* other =
+                    ledger().merchantNamed(TextUtil::trimSpacesAndTabs(shown->nameField()->text().toStdString()));
+                if (other && other->id != shown->merchantID()) mossbridge::testing::answerNextConfirmation(true);
+                QVERIFY(shown->saveMerchant());
+            }
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        log_.push_back("drawn: " + drawn.text);
+        drawn_.push_back(std::move(drawn));
+    }
+
+    // The detail pane of a row, its filing editor holding a category chosen (and perhaps a merchant typed) and not
+    // yet saved, kept for its Save. The pane follows the ledger while it is open: a category chosen and deleted since
+    // is no longer a choice (the editor reads "Choose…" and Save waits for another), a category renamed reads its new
+    // name, and the merchant field, not typed over, names the row's merchant as it is now.
+    void drawDetailPane() {
+        const int row = fifthBelow(kRows);
+        const UUID id = rowID(row);
+        const int place = fifthBelow(int(categories_.size()));
+        const LedgerTransaction* transaction = ledger().transaction(id);
+        // A choice not yet saved: a category other than the row's (a row's own, not typed, follows the row).
+        if (!transaction || !ledger().category(categories_[std::size_t(place)]) ||
+            transaction->categoryID == categories_[std::size_t(place)])
+            return;
+        auto pane = std::make_shared<TransactionSidePanel>(runtime_);
+        pane->setIDs({id});
+        SingleTransactionDetail* detail = pane->detail();
+        if (!detail || detail->categoryID() == categories_[std::size_t(place)]) return;
+        std::string typed;
+        if (fifthChance(0.3)) {
+            typed = kTypedNames[fifthBelow(int(std::size(kTypedNames)))];
+            detail->merchantField()->setText(QString::fromStdString(typed));
+        }
+        detail->setKind(TransactionKind::expense);
+        detail->setCategoryID(categories_[std::size_t(place)]);
+        detail->rememberSwitch()->setChecked(fifthChance(0.4));
+        DrawnControl drawn;
+        drawn.text = "the detail pane's Save of row " + std::to_string(row + 1) +
+                     (typed.empty() ? "" : " merchant '" + typed + "' typed") + " " + categoryName(place);
+        drawn.key = keyOfRows("filing", {row});
+        drawn.kind = "detail pane Save";
+        drawn.control = pane;
+        drawn.follows = pane.get();
+        QPointer<TransactionSidePanel> shown = pane.get();
+        // The record the field names, not typed over: the one a detail made now loads for the row.
+        const auto record = [this, id]() -> std::optional<UUID> {
+            const LedgerTransaction* now = ledger().transaction(id);
+            return now ? loadedRecord(*now) : std::nullopt;
+        };
+        // The field is typed over where it differs from what the detail loaded: typed here, or given back to every
+        // detail of the row by a filing of it refused elsewhere.
+        drawn.shows = [shown, id, record]() -> std::optional<ShownPress> {
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            if (!d || !d->saveFilingButton()->isEnabled() || !d->categoryID()) return std::nullopt;
+            ShownPress press;
+            press.rows = {id};
+            if (!d->draft().merchantName) press.merchant = record();
+            press.merchantName = d->merchantField()->text().toStdString();
+            press.kind = d->kind();
+            press.category = d->categoryID();
+            press.remember = d->rememberSwitch()->isChecked();
+            press.label = "Edit ";
+            press.labelNamesMerchant = true;
+            press.nameIfGone = true;
+            return press;
+        };
+        drawn.namesRecord = [this, shown, record]()
+            -> std::optional<std::pair<QString, std::pair<UUID, std::string>>> {
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            const std::optional<UUID> named = record();
+            if (!d || d->draft().merchantName || !named) return std::nullopt;
+            return std::pair(d->merchantField()->text(), std::pair(*named, ledger().merchant(named)->name));
+        };
+        drawn.sameTry = [shown] {
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            return d ? d->merchantField()->text().trimmed().toCaseFolded().toStdString() : std::string();
+        };
+        drawn.merchantsShown = [this, id, record] {
+            std::vector<UUID> records;
+            if (const std::optional<UUID> named = record(); named && ledger().merchant(named)) records.push_back(*named);
+            const LedgerTransaction* now = ledger().transaction(id);
+            if (now && ledger().merchant(now->merchantID) &&
+                std::find(records.begin(), records.end(), *now->merchantID) == records.end())
+                records.push_back(*now->merchantID);
+            return records;
+        };
+        drawn.categoriesShown = [this, shown] {
+            std::vector<int> places;
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            if (d) {
+                if (const auto chosen = categoryPlace(d->categoryID())) places.push_back(*chosen);
+            }
+            return places;
+        };
+        // The category chosen and not yet saved before the change judged; none where the editor shows the row's own
+        // (which follows the row).
+        auto chosenBefore = std::make_shared<std::optional<UUID>>();
+        drawn.beforeChange = [shown, chosenBefore] {
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            *chosenBefore = d && d->draft().categoryID ? d->categoryID() : std::nullopt;
+        };
+        drawn.judge = [this, shown, chosenBefore, text = drawn.text](std::string& problem) {
+            ++shownTally().panesJudged;
+            SingleTransactionDetail* d = shown ? shown->detail() : nullptr;
+            if (!d || !*chosenBefore) return true;
+            // A category chosen and deleted reads as none, and Save waits for another (but for a transfer, which
+            // files none: the row marked one since); one kept stays chosen.
+            const bool gone = !ledger().category(*chosenBefore);
+            const std::optional<UUID> expected = gone ? std::nullopt : *chosenBefore;
+            const bool waits = gone && d->kind() != TransactionKind::transfer;
+            if (d->categoryID() != expected || (waits && d->saveFilingButton()->isEnabled()) ||
+                (gone && d->categoryPicker()->currentIndex() != 0)) {
+                const auto named = [this](const std::optional<UUID>& held) {
+                    const LedgerCategory* category = ledger().category(held);
+                    return !held ? std::string("none") : category ? category->name : "gone " + categoryNames_.at(*held);
+                };
+                problem = text + ": its category reads '" + d->categoryPicker()->currentText().toStdString() +
+                          "' (holding " + named(d->categoryID()) + ", chosen before " + named(*chosenBefore) +
+                          ") and Save is " + (d->saveFilingButton()->isEnabled() ? "enabled" : "disabled") + "\n";
+                return false;
+            }
+            return true;
+        };
+        drawn.press = [this, shown] {
+            QVERIFY(shown && shown->detail());
+            shown->detail()->saveFiling();
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        log_.push_back("drawn: " + drawn.text);
+        drawn_.push_back(std::move(drawn));
+    }
+
+    // The category at `place` renamed `name`, by its key, as Settings' category chip asks for it.
+    Change categoryRenameChange(int place, const std::string& name) const {
+        Change change;
+        const UUID id = categories_[std::size_t(place)];
+        change.text = "rename of category " + categoryName(place) + " to '" + name + "'";
+        change.key = "rename category " + std::to_string(place);
+        // The chip's rename of a category gone is refused: saved, where a refusal's other ledger has no such category,
+        // what that ledger would hold is unknown.
+        change.unknownWhereRefused = true;
+        change.apply = on([id, name](Ledger& l) {
+            const LedgerCategory* category = l.category(id);
+            if (!category) throw std::runtime_error("the category is gone");
+            LedgerCategory renamed = *category;
+            renamed.name = name;
+            l.upsertCategory(renamed);
+        });
+        change.make = [this, id, name] {
+            CategoriesSection::save(runtime_, id, QStringLiteral("the category name"),
+                                    [name](LedgerCategory& edited) { edited.name = name; });
+            mossbridge::testing::waitForSaves(runtime_);
+        };
+        return change;
+    }
+
+    // A record an open merchant editor or detail pane shows changed while it is open: its merchant or the merge's
+    // choice merged into another or renamed, its category deleted or renamed. None when no such window shows one.
+    std::optional<Change> changeWhileOpen() {
+        std::vector<UUID> merchants;
+        std::vector<int> places;
+        for (const DrawnControl& drawn : drawn_) {
+            if (drawn.merchantsShown) {
+                for (const UUID& id : drawn.merchantsShown()) {
+                    if (std::find(merchants.begin(), merchants.end(), id) == merchants.end()) merchants.push_back(id);
+                }
+            }
+            if (drawn.categoriesShown) {
+                for (int place : drawn.categoriesShown()) {
+                    if (ledger().category(categories_[std::size_t(place)]) &&
+                        std::find(places.begin(), places.end(), place) == places.end())
+                        places.push_back(place);
+                }
+            }
+        }
+        std::optional<Change> change;
+        if (!merchants.empty() && (places.empty() || fifthChance(0.5))) {
+            const UUID source = merchants[std::size_t(fifthBelow(int(merchants.size())))];
+            std::vector<UUID> into;
+            for (const UUID& id : merchantsByName()) {
+                if (id != source) into.push_back(id);
+            }
+            if (!into.empty() && fifthChance(0.5)) {
+                change = mergeChange(source, into[std::size_t(fifthBelow(int(into.size())))]);
+            } else {
+                change = renameChange(source, kNewNames[fifthBelow(int(std::size(kNewNames)))]);
+            }
+        } else if (!places.empty()) {
+            const int place = places[std::size_t(fifthBelow(int(places.size())))];
+            std::vector<int> kept;
+            for (int i = 0; i < int(categories_.size()); ++i) {
+                if (ledger().category(categories_[std::size_t(i)])) kept.push_back(i);
+            }
+            if (fifthChance(0.5) && kept.size() >= 2) {
+                std::optional<UUID> into;
+                if (fifthChance(0.5)) {
+                    const int other = kept[std::size_t(fifthBelow(int(kept.size())))];
+                    if (other != place) into = categories_[std::size_t(other)];
+                }
+                change = deletionChange(place, into);
+            } else {
+                std::vector<std::string> free;
+                for (const char* name : kNewCategoryNames) {
+                    if (!ledger().categoryNamed(name)) free.push_back(name);
+                }
+                if (free.empty()) return std::nullopt;
+                change = categoryRenameChange(place, free[std::size_t(fifthBelow(int(free.size())))]);
+            }
+        }
+        if (change) change->text += " (shown by an open editor)";
+        return change;
+    }
+
     // What a window open through a merge, rename or deletion draws follows the ledger: each picker offers every
     // record by the name it bears now and no record gone (but the one it holds, which its press names as gone), and
     // a merchant field filled with a record's name reads that record's name now (the one it was merged into).
@@ -2254,7 +2716,9 @@ private:
                     }
                     continue;
                 }
-                if (picker->itemText(i) != QString::fromStdString(name)) {
+                // A picker may indent a name under its group's heading.
+                static const QRegularExpression indent(QStringLiteral("^ +"));
+                if (picker->itemText(i).remove(indent) != QString::fromStdString(name)) {
                     problem = what + " draws '" + picker->itemText(i).toStdString() + "' for a record named '" + name +
                               "' now\n";
                     return false;
@@ -2270,6 +2734,7 @@ private:
         }
         const Tracked runtime{ledger(), {}, false, {}, runtimeMerged_, {}};
         for (const DrawnControl& drawn : drawn_) {
+            if (drawn.judge && !drawn.judge(problem)) return false;
             if (drawn.follows && !pickersFollow(drawn.follows, drawn.text, problem)) return false;
             if (drawn.follows) ++shownTally().windowsJudged;
             if (!drawn.follows || !drawn.namesRecord) continue;
@@ -2335,6 +2800,26 @@ private:
                 }
             }
         }
+        // The fifth stream's steps: a merchant editor or a detail pane drawn, and a record one shows changed while
+        // it is open.
+        if (fifth_) {
+            if (drawn_.size() < 3 && fifthChance(0.2)) {
+                if (fifthChance(0.5)) {
+                    drawMerchantEditor();
+                } else {
+                    drawDetailPane();
+                }
+                if (QTest::currentTestFailed()) {
+                    problem = "an editor could not be drawn";
+                    return false;
+                }
+            }
+            if (fifthChance(0.3)) {
+                if (std::optional<Change> change = changeWhileOpen()) {
+                    if (!ask(&*change, fifthChance(0.3), problem)) return false;
+                }
+            }
+        }
         // The fourth stream's steps: a split sheet of a row filled and saved, and a category an open sheet shows
         // deleted while it is open.
         if (fourth_) {
@@ -2373,12 +2858,18 @@ private:
         }
         const int revision = runtime_.revision();
         const Ledger before = runtime_.ledger();
+        for (DrawnControl& drawn : drawn_) {
+            if (drawn.beforeChange) drawn.beforeChange();
+        }
         sentences_.clear();
         if (refuse) disk_.failAt(1, /*sticky=*/true);
         change->make();
         mossbridge::testing::waitForSaves(runtime_);
         disk_.disarm();
         closeSavedSheets();
+        for (const UUID& id : categories_) {
+            if (const LedgerCategory* category = ledger().category(id)) categoryNames_[id] = category->name;
+        }
         if (QTest::currentTestFailed()) {
             problem = "a control failed";
             return false;
@@ -2393,7 +2884,8 @@ private:
                                     : typedRefusal                ? "refused for what was typed: "
                                     : failed     ? "refused: "
                                                  : "saved: ";
-        log_.push_back(outcome + change->text);
+        log_.push_back(outcome + change->text +
+                       (typedRefusal ? " [told: " + sentences_.join(" / ").toStdString() + "]" : std::string()));
         if (!change->pressKind.empty()) {
             PressTally& tally = pressTally()[change->pressKind];
             ++tally.pressed;
@@ -2419,7 +2911,7 @@ private:
                 problem = "a press of what can no longer be made was saved";
                 return false;
             }
-            if (sentences_.size() != 1 || !sentences_.front().contains(QStringLiteral(" was filed.")) ||
+            if (sentences_.size() != 1 || !sentences_.front().contains(QString::fromStdString(change->refusedSays)) ||
                 !runtime_.errorMessage().contains(sentences_.front()) || runtime_.unsavedChangeCount() < 1) {
                 problem = "a press of what can no longer be made was not refused with its sentence: " +
                           sentences_.join(" / ").toStdString();
@@ -2438,6 +2930,8 @@ private:
             }
             // Its sheet says why, and the bar shows it while the sheet is open; nothing is counted as lost.
             if (!sentences_.empty()) typedNotices_[change->key] = sentences_.front();
+            if (sentences_.empty() && !change->goneShown && change->sheetSays && !change->sheetSays().isEmpty())
+                typedNotices_[change->key] = change->sheetSays();
             if (change->goneShown) {
                 QString named;
                 for (const QString& line : runtime_.errorMessage().split('\n', Qt::SkipEmptyParts)) {
@@ -2471,14 +2965,18 @@ private:
                 problem = "the test's operation is not the screen's change (a fault of the test):\n" + differences;
                 return false;
             }
+            // The merges the runtime's ledger has seen, this one among them, tell what the open windows follow.
+            runtimeMerged_ = expected.merged;
             if (change->moves && !filingsFollow(before, problem)) return false;
-            if ((change->moves || change->key.starts_with("delete category ")) && !drawnFollows(problem)) return false;
+            const bool categoryChanged =
+                change->key.starts_with("delete category ") || change->key.starts_with("rename category ");
+            if ((change->moves || categoryChanged) && !drawnFollows(problem)) return false;
             if (change->text.rfind("Review: File with the model", 0) == 0) ++modelTally().runs;
-            if (change->unknownWhereRefused) ++shownTally().splitsSaved;
+            if (change->key.starts_with("split sheet ")) ++shownTally().splitsSaved;
             if (change->text.ends_with("(shown by an open sheet)")) ++shownTally().deletionsWhileShown;
+            if (change->text.ends_with("(shown by an open editor)")) ++shownTally().changesWhileOpen;
             if (change->moves && change->text.find("(model") != std::string::npos) ++modelTally().moves;
             ownNewSteps(before, runtime_.ledger(), runtimeOwners_, std::to_string(number));
-            runtimeMerged_ = expected.merged;
             saved(*change, number, retry, drawn, newSteps(before, expected.ledger, std::to_string(number)));
         } else {
             refused(*change, number, sentences_.front(), before, retry);
@@ -2570,6 +3068,7 @@ private:
                                                         "had it been saved", "as saved");
         }
         out << "the bar reads:\n  " << runtime_.errorMessage().toStdString() << "\n";
+        out << "the replay reads:\n  " << lines.join('\n').toStdString() << "\n";
         problem = out.str();
         return false;
     }
@@ -2584,6 +3083,10 @@ private:
     std::optional<std::mt19937> beside_;
     // The fourth stream: the steps added since the seeds kept with all three found theirs.
     std::optional<std::mt19937> fourth_;
+    // The fifth stream: the steps added since the seeds kept with all four found theirs.
+    std::optional<std::mt19937> fifth_;
+    // Each household category's name now, or the one it bore when it was deleted (what a picker showed of it).
+    std::map<UUID, std::string> categoryNames_;
     // The split sheet the fourth stream keeps open, with what each of its parts showed.
     struct OpenSplit {
         QPointer<TransactionSplitSheet> sheet;
@@ -2712,7 +3215,10 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost() {
         const bool keptWithAll = std::find(kSeedsThatFoundFaultsWithAllStreams.begin(),
                                            kSeedsThatFoundFaultsWithAllStreams.end(),
                                            seed) != kSeedsThatFoundFaultsWithAllStreams.end();
-        Sequence sequence(seed, asFound, kept, keptWithAll, fixture, disk, *runtime, *controller);
+        const bool keptWithFour = std::find(kSeedsThatFoundFaultsWithFourStreams.begin(),
+                                            kSeedsThatFoundFaultsWithFourStreams.end(),
+                                            seed) != kSeedsThatFoundFaultsWithFourStreams.end();
+        Sequence sequence(seed, asFound, kept, keptWithAll, keptWithFour, fixture, disk, *runtime, *controller);
         agreed = sequence.run(kSteps, problem);
         log = sequence.log();
     }
@@ -2730,12 +3236,17 @@ void RefusedChangeSequencesTests::cleanupTestCase() {
                              .arg(modelTally().filingsCarried);
     qInfo().noquote() << QStringLiteral("splits saved %1, presses refused naming a category deleted while shown %2, "
                                         "deletions of a category an open sheet showed %3; open windows judged after a "
-                                        "merge, rename or deletion %4, merchant fields among them %5")
+                                        "merge, rename or deletion %4, merchant fields among them %5; changes saved "
+                                        "while a merchant editor or detail pane showed the record %6, merchant "
+                                        "editors judged %7, detail panes judged %8")
                              .arg(shownTally().splitsSaved)
                              .arg(shownTally().refusedNamingGone)
                              .arg(shownTally().deletionsWhileShown)
                              .arg(shownTally().windowsJudged)
-                             .arg(shownTally().namesJudged);
+                             .arg(shownTally().namesJudged)
+                             .arg(shownTally().changesWhileOpen)
+                             .arg(shownTally().editorsJudged)
+                             .arg(shownTally().panesJudged);
     for (const auto& [kind, tally] : pressTally()) {
         qInfo().noquote() << QStringLiteral("%1: pressed %2, after a merge or rename of its merchant %3 (saved %4, "
                                             "refused by the disk %5, refused as shown %6), after a refused one %7")
