@@ -724,6 +724,18 @@ std::shared_ptr<const OtherLedger> afterSave(const std::shared_ptr<const OtherLe
             next->differing.insert(view);
         }
     }
+    // Records other than rows name merchants, categories, accounts and people too (a model's filing its category, a
+    // merchant its default one, a rule what it files under): where one of those was written, in either ledger, the
+    // few such records that differ are read again, so that a rename saved at last tells them alike.
+    if (!names.empty()) {
+        for (auto it = next->differing.begin(); it != next->differing.end();) {
+            if (it->kind != RecordKind::transaction && !checked.contains(*it) && sameView(savedView, otherView, *it)) {
+                it = next->differing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     // The rows under a written name that read alike until now are read again here; those that still differ are read
     // again below, with the rows paired with them.
     RecordViews nowDiffering;

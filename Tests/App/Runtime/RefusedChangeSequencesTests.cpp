@@ -3148,8 +3148,14 @@ constexpr std::array<unsigned, 5> kSeedsThatFoundFaultsWithBothStreams = {220027
 // (3700287).
 constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithAllStreams = {3600848, 3700287};
 // Found with all four streams, and replayed so: a split whose second part showed a category deleted since, refused
-// for its first part's missing category instead of naming the deleted one (4200215).
-constexpr std::array<unsigned, 1> kSeedsThatFoundFaultsWithFourStreams = {4200215};
+// for its first part's missing category instead of naming the deleted one (4200215); the undo of a model's answer
+// saved after a refused rename, made again over the ledger the rename would have made, where the answer had filed its
+// row under the merchant's other name, which kept the rename named for good (4200303).
+constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithFourStreams = {4200215, 4200303};
+// Found with all five streams, which replay them as any seed: a category's rename refused, a save that wrote a model's
+// filing naming that category for another reason, then the rename saved, which left the filing told as differing and
+// the rename named for good (4400252, 4500001).
+constexpr std::array<unsigned, 2> kSeedsThatFoundFaultsWithFiveStreams = {4400252, 4500001};
 constexpr int kSteps = 16;
 
 }  // namespace
@@ -3185,6 +3191,7 @@ void RefusedChangeSequencesTests::theBarNamesWhatTheReplaySaysIsLost_data() {
         for (const unsigned seed : kSeedsThatFoundFaultsWithBothStreams) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithAllStreams) QTest::addRow("seed %u", seed) << seed;
         for (const unsigned seed : kSeedsThatFoundFaultsWithFourStreams) QTest::addRow("seed %u", seed) << seed;
+        for (const unsigned seed : kSeedsThatFoundFaultsWithFiveStreams) QTest::addRow("seed %u", seed) << seed;
     }
 }
 

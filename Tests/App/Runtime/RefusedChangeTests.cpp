@@ -111,6 +111,7 @@ private slots:
     void aMerchantTypedAgainOnAnotherRowIsThere();
     void aRenameStaysNamedWhileTheRowsUnderItReadOtherwise();
     void anUndoOfAStepTheOtherLedgerMadeTakesBackWhatItWroteThere();
+    void whatNamesARecordRenamedAtLastReadsAlikeAgain();
     void aPressOfAMerchantMergedAwayFollowsTheMergeWhereItBoreAnotherID();
     void recordsAreToldByWhatTheScreensShow();
 };
@@ -453,6 +454,49 @@ void RefusedChangeTests::anUndoOfAStepTheOtherLedgerMadeTakesBackWhatItWroteTher
     QCOMPARE(namedAfterEach(ledger, rename, {{answer}, {merge}, {undo()}}, &last),
              std::vector<bool>({true, true, false}));
     QVERIFY(!last->stuck);
+}
+
+// A category's rename refused while a model's filing and a merchant's default name it; then saved: a change that
+// writes the filing or the merchant for another reason (the filing's merchant merged away, the merchant's bank texts),
+// and the rename itself. Once the rename is saved nothing of it is lost: the filing and the merchant, which differed
+// since the save in between, read alike again.
+void RefusedChangeTests::whatNamesARecordRenamedAtLastReadsAlikeAgain() {
+    UUID account;
+    UUID category;
+    Ledger ledger = household(account, category);
+    const UUID elm = addRow(ledger, account, "ELM TAVERN 0042");
+    const UUID holly = addRow(ledger, account, "HOLLY DELI 12");
+    detailFiling(elm, category, "Elm Tavern")(ledger);
+    ledger.fileByAI({{{holly}, "HOLLY DELI", "Holly Deli", TransactionKind::expense, category, "Seen before."}}, Date{});
+    const UUID elmMerchant = ledger.transaction(elm)->merchantID.value();
+    const UUID hollyMerchant = ledger.transaction(holly)->merchantID.value();
+    {
+        Merchant defaulted = *ledger.merchant(elmMerchant);
+        defaulted.categoryID = category;
+        ledger.updateMerchant(defaulted, false);
+    }
+    const std::string name = ledger.category(category)->name;
+    const auto renamed = [category](std::string to) {
+        return [category, to](Ledger& l) {
+            LedgerCategory changed = *l.category(category);
+            changed.name = to;
+            return l.upsertCategory(changed);
+        };
+    };
+    const Body merge = [hollyMerchant, elmMerchant](Ledger& l) { return l.mergeMerchants(hollyMerchant, elmMerchant); };
+    const Body keyed = [elmMerchant](Ledger& l) {
+        Merchant merchant = *l.merchant(elmMerchant);
+        merchant.keys.push_back("ELM TAVERN BAR");
+        return l.updateMerchant(merchant, false);
+    };
+    QCOMPARE(namedAfterEach(ledger, renamed("Eating Out"), {{merge}, {renamed("Eating Out"), true}}),
+             std::vector<bool>({true, false}));
+    QCOMPARE(namedAfterEach(ledger, renamed("Eating Out"), {{keyed}, {renamed("Eating Out"), true}}),
+             std::vector<bool>({true, false}));
+    // Another name saved since leaves the category as the refused rename would have left it too.
+    QCOMPARE(namedAfterEach(ledger, renamed("Eating Out"), {{merge}, {renamed("Dining Out")}}),
+             std::vector<bool>({true, false}));
+    QVERIFY(name != "Eating Out");
 }
 
 // The undo of a correction refused, then the same correction made again: it brings the row where the undo would have
