@@ -709,6 +709,21 @@ TEST(AccountMaintenanceTests, DeletingIsRefusedWhileAnyTransactionBelongsToTheAc
 
 // --- Former names ---
 
+// One change to the merchants of a former-names case, made on its ledger in turn.
+using Step = std::function<void(Ledger&)>;
+
+Step rename(std::uint64_t n, const char* name) {
+    return [=](Ledger& l) { l.renameMerchant(id(n), name); };
+}
+
+Step merge(std::uint64_t from, std::uint64_t into) {
+    return [=](Ledger& l) { l.mergeMerchants(id(from), id(into)); };
+}
+
+Step tidy(std::uint64_t n, const char* name) {
+    return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
+}
+
 // Renames, merges and tidying each keep the name a merchant lost, with the merchant it went into; a name no merchant
 // bears finds the one that bore it (through every later merge and rename), and only a name no merchant bears or bore
 // finds nothing.
@@ -719,16 +734,6 @@ TEST(MerchantMaintenanceTests, AMerchantKeepsTheNamesItLostAndANameFromOutsideFi
                                 .add(Fixtures::merchant(id(52), "Quill & Co"))
                                 .add(Fixtures::merchant(id(53), "Bean Bar"))
                                 .build();
-    using Step = std::function<void(Ledger&)>;
-    const auto rename = [](std::uint64_t n, const char* name) -> Step {
-        return [=](Ledger& l) { l.renameMerchant(id(n), name); };
-    };
-    const auto merge = [](std::uint64_t from, std::uint64_t into) -> Step {
-        return [=](Ledger& l) { l.mergeMerchants(id(from), id(into)); };
-    };
-    const auto tidy = [](std::uint64_t n, const char* name) -> Step {
-        return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
-    };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -787,13 +792,6 @@ TEST(MerchantMaintenanceTests, ANameLostTwiceFindsTheMerchantThatLostItLast) {
                                 .add(Fixtures::merchant(id(53), "Bean Bar"))
                                 .add(row)
                                 .build();
-    using Step = std::function<void(Ledger&)>;
-    const auto rename = [](std::uint64_t n, const char* name) -> Step {
-        return [=](Ledger& l) { l.renameMerchant(id(n), name); };
-    };
-    const auto merge = [](std::uint64_t from, std::uint64_t into) -> Step {
-        return [=](Ledger& l) { l.mergeMerchants(id(from), id(into)); };
-    };
     const auto make = [](std::uint64_t n, const char* name) -> Step {
         return [=](Ledger& l) { l.updateMerchant(Fixtures::merchant(id(n), name), false); };
     };
@@ -803,9 +801,6 @@ TEST(MerchantMaintenanceTests, ANameLostTwiceFindsTheMerchantThatLostItLast) {
             merchant.name = name;
             l.updateMerchant(merchant, false);
         };
-    };
-    const auto tidy = [](std::uint64_t n, const char* name) -> Step {
-        return [=](Ledger& l) { l.tidyMerchantNames({{id(n), name}}, Fixtures::now(10)); };
     };
     const Step undo = [](Ledger& l) { ASSERT_TRUE(l.undoLastChange()); };
     const struct {

@@ -54,6 +54,21 @@ public:
         return {QPoint(0, list->viewport()->mapTo(list->window(), row.topLeft()).y()), QSize(1, row.height())};
     }
 
+    // What went wrong, if the current row of `list` is not placed at `place` now, or a frame painted since this
+    // watcher was made drew it elsewhere; empty when every one drew it there.
+    QString misplaced(const QAbstractItemView* list, const QRect& place, const QString& what) const {
+        if (rowRect(list) != place)
+            return QStringLiteral("%1: the row at %2, was at %3").arg(what).arg(rowRect(list).top()).arg(place.top());
+        for (const QRect& frame : frames_) {
+            if (frame != place)
+                return QStringLiteral("%1: a frame drew the row at %2, it was at %3")
+                    .arg(what)
+                    .arg(frame.top())
+                    .arg(place.top());
+        }
+        return {};
+    }
+
 private:
     QAbstractItemView* list_;
     QList<QRect> frames_;
@@ -132,17 +147,8 @@ void ListPlaceUnderBarTests::theCurrentRowStaysAsTheBarChanges() {
         QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QVERIFY2((bar->isVisible() ? bar->height() : 0) != barHeight, step.what);
         QVERIFY(table->hasFocus());
-        QVERIFY2(CurrentRowFrames::rowRect(table) == place,
-                 qPrintable(QStringLiteral("%1: the row at %2, was at %3")
-                                .arg(step.what)
-                                .arg(CurrentRowFrames::rowRect(table).top())
-                                .arg(place.top())));
-        for (const QRect& frame : frames.frames()) {
-            QVERIFY2(frame == place, qPrintable(QStringLiteral("%1: a frame drew the row at %2, it was at %3")
-                                                    .arg(step.what)
-                                                    .arg(frame.top())
-                                                    .arg(place.top())));
-        }
+        const QString wrong = frames.misplaced(table, place, step.what);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 }
 
@@ -199,17 +205,8 @@ void ListPlaceUnderBarTests::theRowsStayWhereTheListEndsTooSoon() {
         QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         QCOMPARE(bar->isVisible(), shows);
         const QString what = shows ? "the bar came" : "the bar went";
-        QVERIFY2(CurrentRowFrames::rowRect(table) == place,
-                 qPrintable(QStringLiteral("%1: the row at %2, was at %3")
-                                .arg(what)
-                                .arg(CurrentRowFrames::rowRect(table).top())
-                                .arg(place.top())));
-        for (const QRect& frame : frames.frames()) {
-            QVERIFY2(frame == place, qPrintable(QStringLiteral("%1: a frame drew the row at %2, it was at %3")
-                                                    .arg(what)
-                                                    .arg(frame.top())
-                                                    .arg(place.top())));
-        }
+        const QString wrong = frames.misplaced(table, place, what);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // The row is drawn there, not only placed: its band holds more than the view's plain background.
         const QImage drawn = table->viewport()->grab().toImage();
         const QRect band = table->visualRect(table->currentIndex()) & table->viewport()->rect();
@@ -277,12 +274,8 @@ void ListPlaceUnderBarTests::aListOnAPageMovesOnlyWithThePage() {
         bar->setVisible(shows);
         QVERIFY(mossbridge::testing::layoutAtRest(window));
         const QString what = shows ? "the bar came" : "the bar went";
-        QVERIFY2(CurrentRowFrames::rowRect(list) == place,
-                 qPrintable(QStringLiteral("%1: the row at %2, was at %3")
-                                .arg(what)
-                                .arg(CurrentRowFrames::rowRect(list).top())
-                                .arg(place.top())));
-        for (const QRect& frame : frames.frames()) QVERIFY2(frame == place, qPrintable(what));
+        const QString wrong = frames.misplaced(list, place, what);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(list->verticalScrollBar()->value(), scrolled);
     }
 }
@@ -324,17 +317,8 @@ void ListPlaceUnderBarTests::theCurrentRowStaysAsItsOwnWriteFails() {
         QTRY_COMPARE(bar->isVisible(), fails);
         QVERIFY(mossbridge::testing::layoutAtRest(w.window));
         const QString what = fails ? "the write failed" : "the write went through";
-        QVERIFY2(CurrentRowFrames::rowRect(table) == place,
-                 qPrintable(QStringLiteral("%1: the row at %2, was at %3")
-                                .arg(what)
-                                .arg(CurrentRowFrames::rowRect(table).top())
-                                .arg(place.top())));
-        for (const QRect& frame : frames.frames()) {
-            QVERIFY2(frame == place, qPrintable(QStringLiteral("%1: a frame drew the row at %2, it was at %3")
-                                                    .arg(what)
-                                                    .arg(frame.top())
-                                                    .arg(place.top())));
-        }
+        const QString wrong = frames.misplaced(table, place, what);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 }
 
