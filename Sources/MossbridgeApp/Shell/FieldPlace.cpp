@@ -822,16 +822,17 @@ public:
     }
 
 protected:
+    // Only a hide of the list and a paint of its view are read, told apart by the event first and by the widgets
+    // kept at the start: a list's parts going with it send their last events here while the list is half gone.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == list_ && event->type() == QEvent::Hide && (above_ > 0 || below_ > 0)) {
+        if (event->type() == QEvent::Hide && watched == list_ && (above_ > 0 || below_ > 0)) {
             above_ = 0;
             below_ = 0;
             apply();
         }
         // A table paints a part of its view only from a row that the part's top edge lies on: a part that starts in
         // the room over the first row would be left blank, rows and all. It paints the part from the first row down.
-        if (watched == list_->viewport() && event->type() == QEvent::Paint && !painting_ &&
-            qobject_cast<QTableView*>(list_)) {
+        if (event->type() == QEvent::Paint && watched == viewport_ && !painting_ && qobject_cast<QTableView*>(list_)) {
             const int value = list_->verticalScrollBar()->value();
             if (value >= 0) return false;
             const QRegion rows =
@@ -849,7 +850,7 @@ protected:
     }
 
 private:
-    explicit ListRoom(QAbstractItemView* list) : QObject(list), list_(list) {
+    explicit ListRoom(QAbstractItemView* list) : QObject(list), list_(list), viewport_(list->viewport()) {
         setObjectName(QStringLiteral("listRoom"));
         QScrollBar* bar = list->verticalScrollBar();
         rowsEnd_ = bar->maximum();
@@ -867,7 +868,7 @@ private:
             apply();
         });
         list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
     // The room in view stays; the rest goes.
@@ -888,6 +889,7 @@ private:
     }
 
     QAbstractItemView* list_;
+    QWidget* viewport_;
     // The end of the range the rows make, and the room kept past either end.
     int rowsEnd_ = 0;
     int above_ = 0;
